@@ -1,0 +1,14 @@
+#include "app/app_unit.h"
+
+#include "app/path_helpers.h"
+#include "platform/lcl/program_path.h"
+
+void AppUnitStart()
+{
+    ExeName = ProgramExeName();
+}
+
+void AppUnitEnd()
+{
+    ExeName.clear();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Start routine of the game; the game has no end routine.
+void GameUnitStart();

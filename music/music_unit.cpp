@@ -1,0 +1,12 @@
+#include "music/music_unit.h"
+
+#include "app/random.h"
+
+void MusicUnitStart()
+{
+    Randomize();
+}
+
+void MusicUnitEnd()
+{
+}

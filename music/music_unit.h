@@ -1,0 +1,5 @@
+#pragma once
+
+// Start and end routines of the music engine.
+void MusicUnitStart();
+void MusicUnitEnd();

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// Milliseconds since an arbitrary start; wraps after about 49.7 days.
+uint32_t GetTickCount();
+
+// Gives up the processor for Milliseconds; 0 only yields the time slice.
+void Sleep(uint32_t milliseconds);
+
+// Tests drive time by hand: while the manual clock is on, GetTickCount reads it
+// and Sleep advances it at once instead of waiting.
+void UseManualClock(bool on, uint32_t startTicks = 0);
+void AdvanceManualClock(uint32_t milliseconds);
