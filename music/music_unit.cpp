@@ -1,12 +1,13 @@
 #include "music/music_unit.h"
 
-#include "app/random.h"
+#include "music/kernel_settings.h"
 
 void MusicUnitStart()
 {
-    Randomize();
+    LoadKernelSettings();
 }
 
 void MusicUnitEnd()
 {
+    SaveKernelSettings();
 }

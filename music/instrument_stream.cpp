@@ -1,0 +1,5 @@
+#include "music/instrument.h"
+
+// Filled in with the music file format.
+void TInstrument::SaveToStream(TStream&) {}
+void TInstrument::LoadFromStream(TStream&) {}

@@ -1,0 +1,47 @@
+#pragma once
+#include "music/synth.h"
+#include "platform/lcl/critical_section.h"
+
+#include <cstdint>
+#include <string>
+
+// The audio settings, read once at start and written back once at the end.
+// The engine's buffers hold 24 buffers of 480 frames of 16-bit stereo, so a
+// value read outside its valid range is refused and the built-in default used.
+extern int32_t woDevice;
+extern int32_t wiDevice;
+extern uint8_t BitsPerSample;
+extern uint8_t Channels;
+extern uint16_t SampleRate;
+extern int32_t BufferCount;
+
+inline constexpr int32_t DefaultDevice = -1;
+inline constexpr uint8_t DefaultBitsPerSample = 16;
+inline constexpr uint8_t DefaultChannels = 2;
+inline constexpr uint16_t DefaultSampleRate = 8000;
+inline constexpr int32_t DefaultBufferCount = 6;
+inline constexpr int32_t MaxBufferCount = 24;
+inline constexpr uint16_t MinSampleRate = 100;
+inline constexpr uint16_t MaxSampleRate = 48099; // SampleRate div 100 stays within 480 frames
+
+// SampleRate div 100: the frames of one 10 ms buffer.
+extern int32_t FramesPerBuffer;
+
+// The built-in sine wave: frame k is Round(Sin(k / 500) * 32767) on both sides.
+inline constexpr int32_t DefaultWaveFrames = 15751;
+extern TStereoFrame DefaultWave[DefaultWaveFrames];
+
+// The one engine-wide lock. It lives as long as the process, so it outlives
+// every engine object and any audio callback that may still take it.
+extern TCriticalSection EngineLock;
+
+inline constexpr char KernelSection[] = "Kernel";
+
+// The program's name with its extension replaced by ".Ini", beside the program.
+std::string KernelSettingsFileName();
+// The engine's start routine: settings read and checked, FramesPerBuffer,
+// the random generator seeded, DefaultWave filled.
+void LoadKernelSettings();
+// The engine's end routine: the six settings written back.
+void SaveKernelSettings();
+void FillDefaultWave();

@@ -1,0 +1,5 @@
+#include "music/track.h"
+
+// Filled in with the music file format.
+void TTrack::SaveToStream(TStream&) {}
+void TTrack::LoadFromStream(TStream&) {}

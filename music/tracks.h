@@ -1,0 +1,62 @@
+#pragma once
+#include "music/music_collection.h"
+#include "music/section.h"
+#include "music/track.h"
+
+#include <cstdint>
+#include <string>
+
+// The song's tracks and the sequencer's state: the song position, a live
+// position that runs while the transport is stopped, the section records, the
+// section queues and the live chord keys.
+class TTracks final : public TMusicCollection {
+public:
+    explicit TTracks(TMusic* owner);
+    ~TTracks() override;
+
+    // Resets the sequencer's positions and empties the collection; the section
+    // table's contents, the queues and the metronome steps stay.
+    void Clear() override;
+    std::string GetTypeName() const override { return "Tracks"; }
+    void SaveToStream(TStream& stream) override;
+    void LoadFromStream(TStream& stream) override;
+    void MergeFromStream(TStream& stream) override;
+    // Track n gets channel n below 9 and n + 1 from then on: channel 9 is never given.
+    int32_t AddItem(int32_t id) override;
+    TTrack* Items(int32_t index) { return static_cast<TTrack*>(GetItem(index)); }
+
+    // Sequencer.
+    void Advance();
+    // GroupId -1: the song's length.
+    int32_t SongLength(int32_t groupId);
+    void Seek(int32_t position);
+    void SetSection(int32_t id, int32_t parentId, const std::string& name);
+    TSection* FindSection(int32_t id);
+    void QueueSection(int32_t queueIndex, TSection* section);
+    void SetQueueChord(int32_t queueIndex, int32_t mask);
+    void NextSection(int32_t queueIndex, int32_t time);
+    // QueueIndex -1: no queue. True when the section is done.
+    bool PlaySection(TSection* section, int32_t time, int32_t queueIndex, int32_t chordMask);
+    void Metronome(int32_t time);
+    // Every field of every queue to zero or none.
+    void ClearQueues();
+
+    // Live input.
+    void LiveEvent(int32_t kind, int32_t id, int32_t pitch, int32_t octave, int32_t velocity);
+    int32_t CountChordKeys() const;
+    void RecordAudio(int32_t kind, const TStereoFrame* data, int32_t frameCount, int32_t velocity);
+
+    int32_t Position = 0;
+    int64_t LastClock = 0;
+    int32_t LastBar = 0;
+    int32_t LastBeat = 0;
+    int32_t LivePosition = 0;
+    int64_t LiveClock = 0;
+    int32_t SectionCount = 0;
+    TSection Sections[MaxSections] = {};
+    TSectionQueue Queues[QueueCount] = {};
+    uint32_t ChordKeys = 0; // bit k: key k mod 24 is held on a live chord track
+};
+
+// A 16-bit id, 1..59995, for the section record that a merge adds.
+uint16_t RandomSectionId();

@@ -1,0 +1,57 @@
+#include "music/music.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(Music, NewEngineHasItsDefaults)
+{
+    auto music = std::make_unique<TMusic>(nullptr, false);
+    EXPECT_EQ(music->GetTypeName(), "Music");
+    EXPECT_EQ(music->Owner, music.get());
+    EXPECT_EQ(music->Id, 65535);
+    EXPECT_EQ(music->Version[0], 0);
+    EXPECT_EQ(music->Version[1], 1);
+    EXPECT_EQ(music->Tempo, 100);
+    EXPECT_EQ(music->ChannelMode, 0);
+    EXPECT_EQ(music->State, tsStopped);
+    EXPECT_EQ(music->Clock, 0);
+    EXPECT_FALSE(music->Modified);
+    EXPECT_FALSE(music->DevicesOpen);
+    EXPECT_FALSE(music->MetronomeBar);
+    EXPECT_FALSE(music->MetronomeBeat);
+    EXPECT_FALSE(music->OnStateChange);
+    EXPECT_FALSE(music->OnSave);
+    EXPECT_FALSE(music->OnLoad);
+    EXPECT_FALSE(music->OnMerge);
+    EXPECT_TRUE(music->FileName.empty());
+    EXPECT_TRUE(music->Name.empty());
+    EXPECT_TRUE(music->Comment.empty());
+    EXPECT_EQ(music->MasterSynth.Music, music.get());
+    EXPECT_EQ(music->MasterSynth.Params.Volume, 128);
+    EXPECT_EQ(music->OutIndex, 0);
+    EXPECT_EQ(music->InIndex, 0);
+}
+
+TEST(Music, EachCollectionStartsWithItsDefaultItem)
+{
+    auto music = std::make_unique<TMusic>(nullptr, false);
+    const TMusicCollection* collections[] = {music->Instruments.get(), music->Systems.get(), music->Tracks.get()};
+    for (const TMusicCollection* collection : collections) {
+        SCOPED_TRACE(collection->GetTypeName());
+        EXPECT_EQ(collection->CountOf(-1), 1);
+        EXPECT_EQ(collection->CountOf(0), 1);
+        EXPECT_EQ(collection->Owner, music.get());
+        EXPECT_EQ(collection->Id, 65535);
+    }
+    EXPECT_EQ(music->Instruments->Items(0)->Name, "-");
+    EXPECT_EQ(music->Systems->Items(0)->Name, "-");
+    EXPECT_EQ(music->Tracks->Items(0)->Name, "-");
+    EXPECT_EQ(music->Instruments->Items(0)->Owner, music.get());
+    EXPECT_EQ(music->Systems->Items(0)->Owner, music.get());
+    EXPECT_EQ(music->Tracks->Items(0)->Owner, music.get());
+}
+
+} // namespace
