@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/wince/waveform_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A waveform driver for tests: nothing plays or records by itself. The test
+// is the driver: it completes output buffers and fills input buffers one at a
+// time, and the messages for them arrive on the test's thread.
+
+// While on, devices open on the test driver instead of SDL audio.
+void UseTestWaveBackend(bool on);
+// How many output and input devices the test driver has (1 each at first);
+// with none, even the default device fails to open.
+void SetTestWaveDeviceCount(UINT outputs, UINT inputs);
+
+// Plays the oldest queued output buffer: Played receives its bytes. False when nothing is queued.
+bool CompleteTestWaveOut(HWAVEOUT device, std::vector<uint8_t>* played = nullptr);
+// Records Bytes (at most the buffer's length) into the oldest queued input
+// buffer and gives it back. False when nothing is queued or recording is stopped.
+bool FillTestWaveIn(HWAVEIN device, const void* data, size_t bytes);
+
+struct TestWaveDeviceState {
+    UINT DeviceId;
+    WAVEFORMATEX Format;
+    size_t Queued;
+    bool Started; // input: recording runs
+};
+// The state of an open device on any driver; nothing for a handle not open.
+std::optional<TestWaveDeviceState> TestWaveDevice(HWAVE device);
+size_t TestWaveOpenDeviceCount();

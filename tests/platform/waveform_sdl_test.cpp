@@ -1,0 +1,167 @@
+#include "platform/wince/waveform.h"
+#include "tests/platform/waveform_log.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+// The real backend, on SDL's drivers that need no sound card: "dummy" plays
+// and records silence in real time, "disk" writes output to and reads input
+// from files.
+
+namespace {
+
+constexpr DWORD FunctionCallback = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
+constexpr size_t BufferBytes = 320; // 80 frames of 16-bit stereo: 10 ms at 8,000 Hz
+
+template <class Condition> bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+using Buffers = TestBuffers<BufferBytes, 3>;
+
+class WaveformSdl : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("zandrovel-waveform-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        previousDriver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    }
+    void TearDown() override
+    {
+        setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
+        std::filesystem::remove_all(folder);
+    }
+
+    void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+
+    std::filesystem::path folder;
+    std::string previousDriver;
+    WaveLog log;
+};
+
+TEST_F(WaveformSdl, DefaultOutputPlaysQueuedBuffersAgainAndAgain)
+{
+    UseDriver("dummy");
+    log.Requeue = true;
+    const WAVEFORMATEX format = Pcm(2, 8000, 16);
+    HWAVEOUT out = 0;
+    const MMRESULT opened = waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
+                                        FunctionCallback);
+    if (opened != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "SDL's dummy driver did not open: " << ResultName(opened);
+    Buffers buffers;
+    ASSERT_TRUE(buffers.QueueOut(out));
+    ASSERT_TRUE(WaitFor([&] { return log.Headers(MM_WOM_DONE).size() >= 9; }));
+    log.Requeue = false;
+    EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+    const std::vector<WAVEHDR*> done = log.Headers(MM_WOM_DONE);
+    for (size_t i = 0; i < done.size(); ++i)
+        EXPECT_EQ(done[i], &buffers.headers[i % 3]) << "message " << i;
+    for (WAVEHDR& header : buffers.headers)
+        EXPECT_EQ(waveOutUnprepareHeader(out, &header, sizeof header), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+    const std::vector<UINT> messages = log.Messages();
+    EXPECT_EQ(messages.front(), MM_WOM_OPEN);
+    EXPECT_EQ(messages.back(), MM_WOM_CLOSE);
+    for (const WaveLog::Entry& entry : log.Entries())
+        EXPECT_NE(entry.Thread, std::this_thread::get_id());
+}
+
+TEST_F(WaveformSdl, ADeviceIdBeyondSdlsDevicesIsRefused)
+{
+    UseDriver("dummy");
+    const WAVEFORMATEX format = Pcm(2, 8000, 16);
+    HWAVEOUT out = 0xDEADBEEF;
+    EXPECT_EQ(ResultName(waveOutOpen(&out, 4096, &format, nullptr, 0, CALLBACK_NULL)), "MMSYSERR_BADDEVICEID");
+    EXPECT_EQ(out, 0u);
+}
+
+TEST_F(WaveformSdl, WithoutADriverTheOpenFails)
+{
+    UseDriver("no-such-driver");
+    const WAVEFORMATEX format = Pcm(2, 8000, 16);
+    HWAVEOUT out = 0xDEADBEEF;
+    EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, nullptr, 0, CALLBACK_NULL)),
+              "MMSYSERR_NODRIVER");
+    EXPECT_EQ(out, 0u);
+    HWAVEIN in = 0xDEADBEEF;
+    EXPECT_EQ(ResultName(waveInOpen(&in, WAVE_MAPPER, &format, nullptr, 0, CALLBACK_NULL)), "MMSYSERR_NODRIVER");
+    EXPECT_EQ(in, 0u);
+}
+
+TEST_F(WaveformSdl, TheBytesQueuedReachTheDiskDriversFileInOrder)
+{
+    UseDriver("disk");
+    const auto file = folder / "out.raw";
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    const WAVEFORMATEX format = Pcm(2, 8000, 16);
+    HWAVEOUT out = 0;
+    const MMRESULT opened = waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
+                                        FunctionCallback);
+    if (opened != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "SDL's disk driver did not open: " << ResultName(opened);
+    Buffers buffers;
+    buffers.FillWithCount();
+    ASSERT_TRUE(buffers.QueueOut(out));
+    ASSERT_TRUE(WaitFor([&] { return log.Headers(MM_WOM_DONE).size() == 3; }));
+    // Let SDL write the pull that held the last buffer before the device goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+
+    std::ifstream stream(file, std::ios::binary);
+    const std::vector<char> written{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    const std::vector<char> queued = buffers.Joined();
+    // Silence may come before the buffers (SDL runs before the first write) and after them.
+    const auto first = std::find_if(written.begin(), written.end(), [](char byte) { return byte != 0; });
+    ASSERT_GE(written.end() - first, static_cast<ptrdiff_t>(queued.size()));
+    EXPECT_TRUE(std::equal(queued.begin(), queued.end(), first));
+    EXPECT_TRUE(std::all_of(first + static_cast<ptrdiff_t>(queued.size()), written.end(),
+                            [](char byte) { return byte == 0; }));
+}
+
+TEST_F(WaveformSdl, RecordedBytesFromTheDiskDriversFileFillTheBuffersInOrder)
+{
+    UseDriver("disk");
+    const auto file = folder / "in.raw";
+    Buffers source;
+    source.FillWithCount();
+    const std::vector<char> sound = source.Joined();
+    std::ofstream(file, std::ios::binary).write(sound.data(), static_cast<std::streamsize>(sound.size()));
+    setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
+
+    const WAVEFORMATEX format = Pcm(2, 8000, 16);
+    HWAVEIN in = 0;
+    const MMRESULT opened = waveInOpen(&in, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
+                                       FunctionCallback);
+    if (opened != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "SDL's disk driver did not record: " << ResultName(opened);
+    ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
+    Buffers buffers;
+    ASSERT_TRUE(buffers.QueueIn(in));
+    ASSERT_TRUE(WaitFor([&] { return log.Headers(MM_WIM_DATA).size() == 3; }));
+    EXPECT_EQ(waveInStop(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInReset(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+    EXPECT_EQ(log.Headers(MM_WIM_DATA), buffers.Headers());
+    for (const WAVEHDR& header : buffers.headers)
+        EXPECT_EQ(header.dwBytesRecorded, BufferBytes);
+    EXPECT_EQ(buffers.Joined(), sound);
+}
+
+} // namespace
