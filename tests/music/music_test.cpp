@@ -55,3 +55,39 @@ TEST(Music, EachCollectionStartsWithItsDefaultItem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Music, ClearOnlyForgetsTheEdit)
+{
+    auto music = std::make_unique<TMusic>(nullptr, false);
+    music->Name = "Song";
+    music->Tempo = 150;
+    music->Instruments->AddItem(1);
+    music->Tracks->AddItem(1);
+    music->Modified = true;
+    music->Clear();
+    EXPECT_FALSE(music->Modified);
+    EXPECT_EQ(music->Name, "Song");
+    EXPECT_EQ(music->Tempo, 150);
+    EXPECT_EQ(music->Instruments->CountOf(-1), 2);
+    EXPECT_EQ(music->Tracks->CountOf(-1), 2);
+    EXPECT_EQ(music->GetTypeName(), "Music");
+}
+
+TEST(Music, AnEngineWithoutDevicesIsFreedWithoutThem)
+{
+    auto music = std::make_unique<TMusic>(nullptr, false);
+    int32_t reports = 0;
+    const TMusicObject* tracks = music->Tracks.get();
+    music->OnStateChange = [&](TMusicObject* sender, int32_t) {
+        EXPECT_EQ(sender, tracks);
+        ++reports;
+    };
+    EXPECT_FALSE(music->DevicesOpen);
+    music.reset();
+    // The track collection reports the state once more as it is cleared on its way out.
+    EXPECT_EQ(reports, 1);
+}
+
+} // namespace
