@@ -1,6 +1,7 @@
 #pragma once
 #include "music/wave_data.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Event kinds. Every other value does nothing when performed; -1 in a track's
@@ -36,3 +37,6 @@ struct TMusicEvent {
     int32_t Duration = 0; // -1: none
     TWaveData* Wave = nullptr;
 };
+// The six stored fields lie as the music file holds them, 24 bytes from Kind.
+static_assert(offsetof(TMusicEvent, Id) == 4);
+static_assert(offsetof(TMusicEvent, Duration) == 20);

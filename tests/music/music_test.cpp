@@ -35,6 +35,27 @@ TEST(Music, NewEngineHasItsDefaults)
     EXPECT_EQ(music->InIndex, 0);
 }
 
+TEST(Music, ANewEngineHasSilentBuffersAndEmptyHeaders)
+{
+    auto music = std::make_unique<TMusic>(nullptr, false);
+    const auto allZero = [](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(allZero(music->OutBuffers, sizeof music->OutBuffers));
+    EXPECT_TRUE(allZero(music->InBuffers, sizeof music->InBuffers));
+    EXPECT_TRUE(allZero(music->OutHeaders, sizeof music->OutHeaders));
+    EXPECT_TRUE(allZero(music->InHeaders, sizeof music->InHeaders));
+    EXPECT_TRUE(allZero(music->ReservedBlock, sizeof music->ReservedBlock));
+    EXPECT_EQ(sizeof music->OutBuffers, size_t{24 * 1920});
+    EXPECT_EQ(sizeof music->InBuffers, size_t{24 * 1920});
+    EXPECT_EQ(music->WaveOut.Handle, 0u);
+    EXPECT_EQ(music->WaveIn.Handle, 0u);
+}
+
 TEST(Music, EachCollectionStartsWithItsDefaultItem)
 {
     auto music = std::make_unique<TMusic>(nullptr, false);
