@@ -30,3 +30,10 @@ HBITMAP CreateBitmapOnMemory(void* pixels, int32_t width, int32_t height, int32_
     bitmap->stride = bytesPerLine / 4;
     return RegisterBitmap(std::move(bitmap));
 }
+
+HBITMAP CreateGdiBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel)
+{
+    if (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 1)
+        return nullptr;
+    return NewBitmap(width, height, bitsPerPixel, false);
+}

@@ -26,3 +26,8 @@ bool GetGdiSurface(HBITMAP bitmap, GdiSurface& surface);
 // the bitmap. nullptr for a bad size or layout.
 HBITMAP CreateBitmapOnMemory(void* pixels, int32_t width, int32_t height, int32_t bytesPerLine,
                              uint16_t bitsPerPixel);
+
+// A bitmap of the layer's own memory in any format the layer keeps: 32, 24 or
+// 1 bits per pixel; 32-bit ones start clear, the others black. nullptr for a
+// size out of range.
+HBITMAP CreateGdiBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel);

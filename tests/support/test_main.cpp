@@ -4,6 +4,12 @@
 
 #include <cstdlib>
 
+// Fontconfig keeps its configuration until the process ends; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     // Tests never need a display or a sound card, also when listed at build time.
