@@ -40,6 +40,9 @@ public:
     TestBitmap(const TestBitmap&) = delete;
     TestBitmap& operator=(const TestBitmap&) = delete;
 
+    // Takes the bitmap out of its context, as a mask must be before it is used.
+    void Unselect() { SelectObject(dc_, previous_); }
+
     HDC Dc() const { return dc_; }
     HBITMAP Bitmap() const { return bitmap_; }
     int32_t Width() const { return surface_.Width; }
