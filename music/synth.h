@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class TMusic;
+class TStream;
 
 inline constexpr int32_t MaxVoices = 128;
 inline constexpr int32_t MaxFramesPerBuffer = 480;
@@ -118,4 +119,7 @@ struct TSynth {
     void RemoveVoice(int32_t id);
     void Reset();
     void Render(int32_t frameCount);
+    // The parameter block, then the effect block, each stored whole.
+    void SaveParams(TStream& stream) const;
+    void LoadParams(TStream& stream);
 };

@@ -1,5 +1,22 @@
 #include "music/system.h"
 
-// Filled in with the music file format.
-void TSystem::SaveToStream(TStream&) {}
-void TSystem::LoadFromStream(TStream&) {}
+#include "music/stream_values.h"
+
+void TSystem::SaveToStream(TStream& stream)
+{
+    TMusicObject::SaveToStream(stream);
+    WriteValue(stream, Reserved);
+    WriteValue(stream, Reserved2);
+    WriteValue(stream, Reserved3);
+    WriteValue(stream, Tuning);
+}
+
+// No Clear first: every stored field overwrites its own.
+void TSystem::LoadFromStream(TStream& stream)
+{
+    TMusicObject::LoadFromStream(stream);
+    ReadValueTo(stream, Reserved);
+    ReadValueTo(stream, Reserved2);
+    ReadValueTo(stream, Reserved3);
+    ReadValueTo(stream, Tuning);
+}
