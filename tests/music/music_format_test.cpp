@@ -284,7 +284,7 @@ TEST(MusicFormat, AnEventCountOfZeroOrLessReadsNoEvents)
 {
     for (const int32_t count : {0, -1, INT32_MIN}) {
         auto song = NewSmallSong();
-        song->Tracks->Items(0)->Events.clear();
+        song->Tracks->Items(0)->ClearEvents();
         std::string record = RecordOf(*song);
         const size_t countAt = OffsetOf(record, "TrackA\r") + 7 + 4 + 2284 - 4;
         ASSERT_EQ(Int32At(record, countAt), 0);
