@@ -3,16 +3,11 @@
 #include "music/music_object.h"
 #include "music/section.h"
 #include "music/synth.h"
+#include "music/transpose_note.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// Bit c is set for the white-key pitch classes C, D, E, F, G, A, B.
-inline constexpr int32_t WhiteKeyMask = 2741;
-// The step from a white key to the next white key up or down, by pitch class.
-inline constexpr int16_t DiatonicUp[12] = {2, 0, 2, 0, 1, 2, 0, 2, 0, 2, 0, 1};
-inline constexpr int16_t DiatonicDown[12] = {-1, 0, -2, 0, -2, -1, 0, -2, 0, -2, 0, -2};
 
 // One track of the song: a timed list of events, the synthesiser that sounds
 // them and the settings its events share. A track belongs to the section
@@ -79,7 +74,5 @@ public:
     int32_t MinPitch = 0;
 };
 
-// Moves Note by Steps, along the white keys when Diatonic; the result is 0..127.
-int32_t TransposeNote(int32_t note, int32_t steps, bool diatonic);
 // Negative, zero or positive as A's Time is below, equal to or above B's.
 int32_t CompareEventTime(const TMusicEvent& a, const TMusicEvent& b);
