@@ -1,0 +1,16 @@
+# Writes OUTPUT, a C++ source holding each file of PICTURES (separated by commas) as a
+# byte array, named by the file's base name, in the table HEADER declares.
+set(body "// Generated from resources/ at build time; do not edit.\n#include \"${HEADER}\"\n\nnamespace {\n")
+set(table "")
+string(REPLACE "," ";" PICTURES "${PICTURES}")
+foreach(picture ${PICTURES})
+  get_filename_component(name ${picture} NAME_WE)
+  get_filename_component(ext ${picture} EXT)
+  file(READ ${picture} bytes HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
+  string(APPEND body "const unsigned char ${name}Data[] = {${bytes}};\n")
+  string(APPEND table "    {\"${name}\", \"${ext}\", ${name}Data, sizeof ${name}Data},\n")
+endforeach()
+string(APPEND body "} // namespace\n\nconst TFormPicture ${TABLE}[] = {\n${table}    {nullptr, nullptr, nullptr, 0},\n};\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
