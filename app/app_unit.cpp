@@ -1,5 +1,6 @@
 #include "app/app_unit.h"
 
+#include "app/app.h"
 #include "app/path_helpers.h"
 #include "platform/lcl/program_path.h"
 
@@ -10,5 +11,9 @@ void AppUnitStart()
 
 void AppUnitEnd()
 {
+    if (App) {
+        delete App;
+        App = nullptr;
+    }
     ExeName.clear();
 }

@@ -1,8 +1,8 @@
 #include "game/game_unit.h"
 
-#include "platform/lcl/forms.h"
+#include "app/app.h"
 
 void GameUnitStart()
 {
-    Application.SetTitle("zandrovel");
+    App = new TApp(u"zandrovel", 0, 0, true);
 }

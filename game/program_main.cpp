@@ -11,12 +11,15 @@ int main()
     InitializeUnit(GameUnitStart, nullptr);
 
     Application.Initialize();
-    TForm* form = Application.CreateForm<TForm>();
-    form->SetCaption(Application.Title());
-    form->SetBounds(0, 0, 343, 557);
-    const int exitCode = Application.Run();
+    TForm* frmMain = nullptr;
+    Application.CreateForm(frmMain);
+    frmMain->SetCaption("Zandrovel");
+    frmMain->SetBounds(301, 175, 343, 557);
+    Application.Run();
 
+    // The units end before the application frees its windows, so the
+    // windows outlive App.
     FinalizeUnits();
     Application.FreeForms();
-    return exitCode;
+    return 0;
 }

@@ -1,59 +1,253 @@
 #include "platform/lcl/forms.h"
 
 #include "platform/lcl/qt_application.h"
+#include "platform/wince/window_api.h"
+#include "platform/wince/window_host.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QWidget>
 
-TApplication Application;
+#include <algorithm>
 
-TForm::TForm()
+namespace {
+
+std::vector<TCustomForm*>& LiveForms()
+{
+    static std::vector<TCustomForm*> forms;
+    return forms;
+}
+
+} // namespace
+
+// The form's widget hands every event to the form first.
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(TCustomForm& form) : form_(form) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (form_.HandleEvent(event))
+            return true;
+        return QWidget::event(event);
+    }
+
+private:
+    TCustomForm& form_;
+};
+
+// What the window functions see of a form.
+class TCustomForm::Host final : public HostWindow {
+public:
+    explicit Host(TCustomForm& form) : form_(form) {}
+
+    std::u16string ClassName() const override { return u"Window"; }
+    std::u16string WindowText() const override { return form_.widget_->windowTitle().toStdU16String(); }
+    void SetWindowText(const std::u16string& text) override
+    {
+        form_.widget_->setWindowTitle(QString::fromStdU16String(text));
+    }
+    bool IsVisible() const override { return form_.widget_->isVisible(); }
+    void ShowCommand(int command) override
+    {
+        if (command == SW_HIDE)
+            form_.widget_->hide();
+        else if (command == SW_SHOWNORMAL)
+            form_.widget_->showNormal();
+        else
+            form_.widget_->show();
+    }
+    void BringToForeground() override
+    {
+        form_.widget_->raise();
+        form_.widget_->activateWindow();
+    }
+
+private:
+    TCustomForm& form_;
+};
+
+void CallNotifyEvent(const TNotifyEvent& event, TObject* sender)
+{
+    if (!event)
+        return;
+    const TNotifyEvent handler = event;
+    try {
+        handler(sender);
+    } catch (const std::exception& error) {
+        Application.HandleException(&error);
+    } catch (...) {
+        Application.HandleException(nullptr);
+    }
+}
+
+TCustomForm::TCustomForm()
 {
     EnsureQtApplication();
-    widget_ = std::make_unique<QWidget>();
+    widget_ = std::make_unique<FormWidget>(*this);
+    host_ = std::make_unique<Host>(*this);
+    handle_ = RegisterHostWindow(host_.get());
+    LiveForms().push_back(this);
 }
 
-TForm::~TForm() = default;
-
-std::string TForm::Caption() const
+TCustomForm::~TCustomForm()
 {
-    return widget_->windowTitle().toStdString();
+    auto& forms = LiveForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    UnregisterHostWindow(handle_);
+    Application.FormDestroyed(this);
+    if (modalLoop_)
+        modalLoop_->quit();
+    // The widget goes first, while the form can still take its last events.
+    widget_.reset();
 }
 
-void TForm::SetCaption(const std::string& caption)
+void TCustomForm::SetCaption(const std::string& caption)
 {
-    widget_->setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    caption_ = caption;
+    widget_->setWindowTitle(QString::fromUtf8(caption.c_str()));
 }
 
-void TForm::SetBounds(int left, int top, int width, int height)
+int TCustomForm::Left() const { return widget_->x(); }
+int TCustomForm::Top() const { return widget_->y(); }
+int TCustomForm::Width() const { return widget_->width(); }
+int TCustomForm::Height() const { return widget_->height(); }
+
+void TCustomForm::SetBounds(int left, int top, int width, int height)
 {
-    widget_->setGeometry(left, top, width, height);
+    widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
 
-void TForm::Show()
+void TCustomForm::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+void TCustomForm::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+void TCustomForm::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+void TCustomForm::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+bool TCustomForm::Active() const
+{
+    return widget_->isActiveWindow();
+}
+
+bool TCustomForm::Visible() const
+{
+    return widget_->isVisible();
+}
+
+void TCustomForm::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+void TCustomForm::SetModalResult(TModalResult result)
+{
+    modalResult_ = result;
+    if (modalLoop_ && result != mrNone)
+        modalLoop_->quit();
+}
+
+TModalResult TCustomForm::ShowModal()
+{
+    if (modalLoop_)
+        throw EInvalidOperation("The window \"" + caption_ + "\" runs modally already");
+    modalResult_ = mrNone;
+    QWidget* widget = widget_.get();
+    widget->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    Show();
+    // A handler of the showing may have set the result already.
+    if (modalResult_ == mrNone)
+        loop.exec();
+    if (!FormExists(this))
+        return mrCancel;
+    modalLoop_ = nullptr;
+    widget->hide();
+    widget->setWindowModality(Qt::NonModal);
+    // The deactivation of the closing window arrives while its result is set.
+    QCoreApplication::processEvents();
+    return modalResult_;
+}
+
+void TCustomForm::Show()
 {
     widget_->show();
+    widget_->raise();
+    widget_->activateWindow();
 }
 
-QWidget* TForm::Widget() const
+void TCustomForm::Hide()
+{
+    widget_->hide();
+}
+
+void TCustomForm::Close()
+{
+    if (modalLoop_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    widget_->hide();
+    if (Application.MainForm() == this)
+        Application.Terminate();
+}
+
+QWidget* TCustomForm::Widget() const
 {
     return widget_.get();
 }
 
-void TApplication::Initialize()
+bool TCustomForm::WidgetEvent(QEvent*)
 {
-    EnsureQtApplication();
+    return false;
 }
 
-int TApplication::Run()
+bool TCustomForm::HandleEvent(QEvent* event)
 {
-    if (mainForm_)
-        mainForm_->Show();
-    return EnsureQtApplication().exec();
+    if (WidgetEvent(event))
+        return true;
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        Application.FormActivated();
+        CallNotifyEvent(OnActivate, this);
+        break;
+    case QEvent::WindowDeactivate:
+        CallNotifyEvent(OnDeactivate, this);
+        Application.FormDeactivated();
+        break;
+    case QEvent::Show:
+        if (widget_->windowTitle() != QString::fromUtf8(caption_.c_str()))
+            widget_->setWindowTitle(QString::fromUtf8(caption_.c_str()));
+        CallNotifyEvent(OnShow, this);
+        break;
+    case QEvent::Hide:
+        CallNotifyEvent(OnHide, this);
+        break;
+    case QEvent::Resize:
+        CallNotifyEvent(OnResize, this);
+        break;
+    case QEvent::Close:
+        Close();
+        event->ignore();
+        return true;
+    default:
+        break;
+    }
+    return false;
 }
 
-void TApplication::FreeForms()
+bool FormExists(const TCustomForm* form)
 {
-    forms_.clear();
-    mainForm_ = nullptr;
+    const auto& forms = LiveForms();
+    return form && std::find(forms.begin(), forms.end(), form) != forms.end();
+}
+
+void DeactivateAllForms()
+{
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
 }

@@ -1,51 +1,179 @@
 #pragma once
-#include <memory>
-#include <vector>
-#include <string>
+#include "platform/lcl/classes.h"
+#include "platform/wince/windows_types.h"
 
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QEvent;
+class QEventLoop;
 class QWidget;
 
-// A top-level window of the program.
-class TForm {
+using TModalResult = int32_t;
+
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+
+// Calls Event when assigned, on a copy (a handler may reassign itself). An
+// exception that escapes it goes to Application.HandleException, as the
+// message loop catches it and goes on.
+void CallNotifyEvent(const TNotifyEvent& event, TObject* sender);
+
+// A top-level window of the program, of window class "Window". Caption is
+// the form's property; the window text starts as the caption and can be
+// changed apart from it (SetWindowTextW). Showing a hidden form puts its
+// caption back as its window text.
+//
+// Subclasses add controls and events through Widget() and WidgetEvent().
+class TCustomForm : public TObject {
 public:
-    TForm();
-    virtual ~TForm();
-    TForm(const TForm&) = delete;
-    TForm& operator=(const TForm&) = delete;
+    TCustomForm();
+    ~TCustomForm() override;
+    TCustomForm(const TCustomForm&) = delete;
+    TCustomForm& operator=(const TCustomForm&) = delete;
 
-    std::string Caption() const;
+    const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
-    void SetBounds(int left, int top, int width, int height);
-    void Show();
 
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+
+    HWND Handle() const { return handle_; }
+    // True while the window system has this window active.
+    bool Active() const;
+    bool Visible() const;
+    void SetVisible(bool visible);
+
+    TModalResult ModalResult() const { return modalResult_; }
+    // A non-zero result ends a modal run of this form.
+    void SetModalResult(TModalResult result);
+    // Shows the form and runs the message loop until its ModalResult is not
+    // mrNone; hides it and returns that result. Closing the form any other way
+    // gives mrCancel. Raises EInvalidOperation when the form runs modally already.
+    TModalResult ShowModal();
+    bool InModalRun() const { return modalLoop_ != nullptr; }
+
+    // Shows the form and brings it to the front.
+    void Show();
+    void Hide();
+    // Ends a modal run with mrCancel; otherwise hides the form, and closing
+    // the main form ends the application's message loop.
+    void Close();
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnResize;
+    // Fired by Application.CreateForm once the form is made, and by
+    // Application.FreeForms before it is freed.
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+
+protected:
     QWidget* Widget() const;
+    // Every event of the window's widget comes here first; returning true
+    // ends its handling.
+    virtual bool WidgetEvent(QEvent* event);
 
 private:
+    friend class TApplication;
+    friend class FormWidget;
+    class Host;
+
+    bool HandleEvent(QEvent* event);
+
+    std::string caption_;
+    TModalResult modalResult_ = mrNone;
+    QEventLoop* modalLoop_ = nullptr;
     std::unique_ptr<QWidget> widget_;
+    std::unique_ptr<Host> host_;
+    HWND handle_ = 0;
 };
 
+class TForm : public TCustomForm {
+};
+
+// True while Form is a live form of this process.
+bool FormExists(const TCustomForm* form);
+
+// As when the user switches to another program: no window of the program
+// stays active.
+void DeactivateAllForms();
+
 // The program's application object.
-class TApplication {
+class TApplication : public TObject {
 public:
+    TApplication() = default;
+    ~TApplication() override;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
     void Initialize();
-    std::string Title() const { return title_; }
+
+    // The title as the class library's 8-bit (UTF-8) string.
+    const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
-    TForm* MainForm() const { return mainForm_; }
-    template <class Form> Form* CreateForm()
+    TCustomForm* MainForm() const { return mainForm_; }
+    // True while one of the program's windows is active.
+    bool Active() const { return active_; }
+
+    // Fired with the application as Sender when the program becomes active
+    // or inactive.
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+
+    // Makes a form that the application owns and frees; the first becomes
+    // the main form. Reference is filled before the form's OnCreate fires.
+    template <class Form> void CreateForm(Form*& reference)
     {
-        auto* form = new Form();
-        if (!mainForm_)
-            mainForm_ = form;
-        forms_.emplace_back(form);
-        return form;
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        AddForm(std::move(form));
     }
-    int Run();
+
+    // Shows the main form and runs the message loop until the main form
+    // closes or Terminate is called (also by SIGTERM, SIGINT or SIGHUP).
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // Handles the messages that wait, then returns.
+    void ProcessMessages();
+    void HandleException(const std::exception* error);
+
+    // Fires each owned form's OnDestroy and frees it, the last made first.
     void FreeForms();
 
 private:
+    friend class TCustomForm;
+
+    void AddForm(std::unique_ptr<TCustomForm> form);
+    void FormActivated();
+    void FormDeactivated();
+    void FormDestroyed(TCustomForm* form);
+
     std::string title_;
-    TForm* mainForm_ = nullptr;
-    std::vector<std::unique_ptr<TForm>> forms_;
+    TCustomForm* mainForm_ = nullptr;
+    std::vector<std::unique_ptr<TCustomForm>> forms_;
+    bool active_ = false;
+    bool terminated_ = false;
+    bool running_ = false;
 };
 
 extern TApplication Application;

@@ -1,0 +1,197 @@
+#include "app/app.h"
+
+#include "app/device_settings.h"
+#include "app/text_conversion.h"
+#include "platform/lcl/registry.h"
+#include "platform/lcl/screen.h"
+#include "platform/lcl/units.h"
+#include "platform/wince/thread_priority.h"
+#include "platform/wince/window_api.h"
+
+TApp* App = nullptr;
+
+TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
+{
+    if (ASingleInstance) {
+        const HWND found = FindWindowW(u"Window", ATitle.c_str());
+        if (found != 0) {
+            if (IsWindowVisible(found)) {
+                SetForegroundWindow(found);
+            } else {
+                SetWindowTextW(found, u"");
+                ShowWindow(found, SW_SHOWNORMAL);
+                const HWND again = FindWindowW(u"Window", ATitle.c_str());
+                if (again != 0)
+                    SetForegroundWindow(again);
+            }
+            Halt(0);
+        }
+    }
+    Application.SetTitle(Utf16ToUtf8(ATitle));
+    Screen.SetCursor(crHourGlass);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    FFormCount = 0;
+    FAppActive = false;
+    FAutoOrientation = AAutoOrientation;
+    FAngle = AAngle;
+    FSavedAutoOrientation = -1;
+    FSavedAngle = -1;
+
+    {
+        TRegistry registry(KEY_ALL_ACCESS);
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        if (registry.OpenKey(MotionSensorKey, false)) {
+            if (registry.ValueExists(AutoOrientationValue)) {
+                try {
+                    FSavedAutoOrientation = registry.ReadInteger(AutoOrientationValue);
+                    FAutoOrientationSaved = true;
+                    registry.WriteInteger(AutoOrientationValue, FAutoOrientation);
+                } catch (const ERegistryException&) {
+                    // a value of another type is neither saved nor overwritten
+                }
+            }
+            registry.CloseKey();
+        }
+    }
+    if (const auto angle = ReadRegistryInteger(HKEY_LOCAL_MACHINE, KEY_READ, RotationKey, AngleValue)) {
+        FSavedAngle = *angle;
+        FAngleSaved = true;
+    }
+    if (FAngle != FSavedAngle)
+        ApplyDisplayOrientation(FAngle);
+
+    FOnActivate = nullptr;
+    FOnDeactivate = nullptr;
+    Application.OnActivate = Bound(&TApp::AppFirstActivate);
+}
+
+TApp::~TApp()
+{
+    if (FAutoOrientationSaved)
+        WriteAutoOrientation(FSavedAutoOrientation);
+    // Nothing found at start means nothing to go back to: the display keeps FAngle.
+    if (FAngleSaved && FAngle != FSavedAngle)
+        ApplyDisplayOrientation(FSavedAngle);
+    if (FFormCount > 0) {
+        const TFormStackEntry& top = FForms[FFormCount - 1];
+        if (FormExists(top.Form)) {
+            top.Form->OnActivate = top.SavedOnActivate;
+            top.Form->OnDeactivate = top.SavedOnDeactivate;
+        }
+    }
+}
+
+TNotifyEvent TApp::Bound(void (TApp::*method)(TObject*))
+{
+    std::weak_ptr<bool> alive = FAlive;
+    return [this, alive, method](TObject* sender) {
+        if (alive.lock())
+            (this->*method)(sender);
+    };
+}
+
+void TApp::Hook(TCustomForm* form)
+{
+    form->OnActivate = Bound(&TApp::DoFormActivate);
+    form->OnDeactivate = Bound(&TApp::DoFormDeactivate);
+}
+
+void TApp::AppFirstActivate(TObject*)
+{
+    Application.OnActivate = nullptr;
+    TCustomForm* main = Application.MainForm();
+    if (!main)
+        return;
+    main->SetCaption(Application.Title());
+    FForms[0] = {main, main->OnActivate, main->OnDeactivate};
+    FFormCount = 1;
+    Hook(main);
+    Screen.SetCursor(crDefault);
+    DoFormActivate(main);
+}
+
+void TApp::DoFormActivate(TObject*)
+{
+    if (!FAppActive) {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+        CallNotifyEvent(FOnActivate, this);
+        FAppActive = true;
+        WriteAutoOrientation(FAutoOrientation);
+        ApplyDisplayOrientation(FAngle);
+    }
+    if (FFormCount > 0) {
+        const TFormStackEntry top = FForms[FFormCount - 1];
+        CallNotifyEvent(top.SavedOnActivate, top.Form);
+    }
+}
+
+void TApp::DoFormDeactivate(TObject* Sender)
+{
+    if (FFormCount > 0) {
+        const TFormStackEntry top = FForms[FFormCount - 1];
+        CallNotifyEvent(top.SavedOnDeactivate, top.Form);
+    }
+    const auto* form = dynamic_cast<const TCustomForm*>(Sender);
+    const TModalResult result = form ? form->ModalResult() : mrNone;
+    if (FAppActive && result == mrNone) {
+        CallNotifyEvent(FOnDeactivate, this);
+        FAppActive = false;
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+    }
+}
+
+int32_t TApp::ShowModalForm(TCustomForm* AForm)
+{
+    if (!AForm)
+        throw EInvalidOperation("No window to show modally");
+    if (FFormCount >= FormStackSize)
+        throw EInvalidOperation("Too many windows open: close one first");
+    for (int32_t i = 0; i < FFormCount; ++i)
+        if (FForms[i].Form == AForm)
+            throw EInvalidOperation("The window \"" + AForm->Caption() + "\" is open already");
+
+    if (TCustomForm* below = TopForm()) {
+        SetWindowTextW(below->Handle(), u"");
+        AForm->SetCaption(Application.Title());
+        below->OnActivate = nullptr;
+        below->OnDeactivate = nullptr;
+    } else {
+        AForm->SetCaption(Application.Title());
+    }
+    FForms[FFormCount] = {AForm, AForm->OnActivate, AForm->OnDeactivate};
+    Hook(AForm);
+    ++FFormCount;
+
+    TModalResult result = mrNone;
+    try {
+        result = AForm->ShowModal();
+    } catch (...) {
+        PopModal(AForm);
+        throw;
+    }
+    PopModal(AForm);
+    return result;
+}
+
+void TApp::PopModal(TCustomForm* form)
+{
+    --FFormCount;
+    const TFormStackEntry popped = std::move(FForms[FFormCount]);
+    FForms[FFormCount] = {};
+    if (FormExists(form)) {
+        form->OnActivate = popped.SavedOnActivate;
+        form->OnDeactivate = popped.SavedOnDeactivate;
+    }
+    TCustomForm* top = TopForm();
+    if (!top || !FormExists(top))
+        return;
+    Hook(top);
+    const std::u16string text = Utf8ToUtf16(Application.Title());
+    SetWindowTextW(top->Handle(), text.c_str());
+    SetForegroundWindow(top->Handle());
+}
+
+TCustomForm* TApp::TopForm() const
+{
+    return FFormCount > 0 ? FForms[FFormCount - 1].Form : nullptr;
+}

@@ -1,0 +1,51 @@
+#include "app/device_settings.h"
+
+#include "app/app.h"
+#include "platform/lcl/registry.h"
+#include "platform/wince/display.h"
+
+#include <cstring>
+
+void ApplyDisplayOrientation(int32_t value)
+{
+    DEVMODEW mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof(DEVMODEW);
+    mode.dmFields = DM_DISPLAYORIENTATION;
+    mode.dmDisplayOrientation = static_cast<DWORD>(value);
+    ChangeDisplaySettingsEx(nullptr, &mode, 0, 0, nullptr);
+}
+
+void WriteAutoOrientation(int32_t value)
+{
+    TRegistry registry(KEY_ALL_ACCESS);
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(MotionSensorKey, false))
+        return;
+    if (registry.GetDataType(AutoOrientationValue) == rdInteger) {
+        try {
+            registry.WriteInteger(AutoOrientationValue, value);
+        } catch (const ERegistryException&) {
+            // not examined: the device simply keeps its value
+        }
+    }
+    registry.CloseKey();
+}
+
+std::optional<int32_t> ReadRegistryInteger(uintptr_t root, uint32_t access, const char* key, const char* name)
+{
+    TRegistry registry(access);
+    registry.SetRootKey(root);
+    if (!registry.OpenKey(key, false))
+        return std::nullopt;
+    std::optional<int32_t> value;
+    if (registry.ValueExists(name)) {
+        try {
+            value = registry.ReadInteger(name);
+        } catch (const ERegistryException&) {
+            // another type: treated as missing
+        }
+    }
+    registry.CloseKey();
+    return value;
+}

@@ -1,0 +1,43 @@
+#include "app/vibration.h"
+
+#include "app/app.h"
+#include "platform/wince/nled.h"
+#include "platform/wince/tick_count.h"
+
+namespace {
+
+void SetVibrator(INT state)
+{
+    NLED_COUNT_INFO count {};
+    NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count);
+    if (count.cLeds == 0)
+        return; // LED number -1 names no LED
+    NLED_SETTINGS_INFO settings {};
+    settings.LedNum = count.cLeds - 1;
+    settings.OffOnBlink = state;
+    NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
+}
+
+} // namespace
+
+void VibrateOn()
+{
+    SetVibrator(1);
+}
+
+void VibrateOff()
+{
+    SetVibrator(0);
+}
+
+void TApp::Vibrate(int32_t Milliseconds)
+{
+    VibrateOn();
+    try {
+        Sleep(Milliseconds > 0 ? static_cast<uint32_t>(Milliseconds) : 0);
+    } catch (...) {
+        VibrateOff();
+        throw;
+    }
+    VibrateOff();
+}

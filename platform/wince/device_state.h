@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The emulated handheld keeps its state (registry, display, LEDs, the sockets
+// of its windows and a journal of changes) in one folder per user:
+// $ZANDROVEL_DEVICE_DIR when set, else $XDG_CONFIG_HOME/zandrovel/device, else
+// ~/.config/zandrovel/device. The folder is made on first use, readable by the
+// user only. Empty when there is no usable folder.
+std::string DeviceDir();
+
+// A file in the device folder, or empty when there is no device folder.
+std::string DeviceFile(const std::string& name);
+
+// Holds the device lock, which serialises the device's files between
+// processes and threads. Shared for reading, exclusive for changing.
+class DeviceLock {
+public:
+    explicit DeviceLock(bool exclusive);
+    ~DeviceLock();
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Whole-file helpers for the device's small text files. A write goes to a
+// temporary file first, so a reader never sees half a file.
+std::optional<std::string> ReadDeviceFile(const std::string& path);
+bool WriteDeviceFile(const std::string& path, const std::string& contents);
+
+// Every change of device state is journalled with the tick count and the
+// process, so that one can tell afterwards which LED was on and for how long.
+struct DeviceJournalEntry {
+    uint32_t Ticks = 0;
+    int Pid = 0;
+    std::string Subject;
+    std::string Value;
+};
+
+void AppendDeviceJournal(const std::string& subject, const std::string& value);
+std::vector<DeviceJournalEntry> ReadDeviceJournal();

@@ -1,0 +1,207 @@
+#include "platform/wince/window_api.h"
+
+#include "platform/wince/window_protocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A process that does not answer in this time is passed over; its message
+// loop may be busy, and the caller must not hang for it.
+constexpr int ReplyTimeoutMs = 2000;
+
+int ProcessOf(HWND window)
+{
+    return static_cast<int>(window >> 32);
+}
+
+uint32_t NumberOf(HWND window)
+{
+    return static_cast<uint32_t>(window & 0xFFFFFFFF);
+}
+
+HWND HandleOf(int pid, uint32_t number)
+{
+    return (static_cast<HWND>(pid) << 32) | number;
+}
+
+std::optional<std::u16string> TextOf(LPCWSTR text)
+{
+    if (!text)
+        return std::nullopt;
+    std::u16string value(text);
+    if (value.size() > WindowTextLimit)
+        value.resize(WindowTextLimit);
+    return value;
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+void RemoveStaleSocket(int pid, const std::string& path)
+{
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        unlink(path.c_str());
+}
+
+std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
+{
+    const std::string path = WindowSocketPath(pid);
+    sockaddr_un address {};
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<WindowReply> reply;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == ECONNREFUSED)
+            RemoveStaleSocket(pid, path);
+    } else if (SendAll(fd, EncodeWindowRequest(request))) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+        std::string bytes;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            pollfd wait {fd, POLLIN, 0};
+            if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0)
+                break;
+            char chunk[1024];
+            const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            bytes.append(chunk, static_cast<size_t>(got));
+            bool error = false;
+            reply = DecodeWindowReply(bytes, error);
+            if (reply || error)
+                break;
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+std::optional<WindowReply> Call(int pid, const WindowRequest& request)
+{
+    if (pid == getpid())
+        return ExecuteWindowRequest(request);
+    return CallRemote(pid, request);
+}
+
+BOOL CallOnWindow(HWND window, WindowOp op, int32_t argument = 0, std::optional<std::u16string> text = {})
+{
+    if (window == 0)
+        return FALSE;
+    WindowRequest request;
+    request.Op = op;
+    request.Window = NumberOf(window);
+    request.Argument = argument;
+    request.Text = std::move(text);
+    const auto reply = Call(ProcessOf(window), request);
+    return reply ? reply->Result : FALSE;
+}
+
+// The other processes with a window socket, lowest process id first.
+std::vector<int> OtherWindowProcesses()
+{
+    std::vector<int> pids;
+    const std::string folder = WindowSocketFolder();
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!dir)
+        return pids;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const auto dot = name.find(".sock");
+        if (dot == std::string::npos || dot == 0 || dot + 5 != name.size() ||
+            name.find_first_not_of("0123456789") != dot || dot > 9)
+            continue;
+        const int pid = std::stoi(name.substr(0, dot));
+        if (pid > 0 && pid != getpid())
+            pids.push_back(pid);
+    }
+    closedir(dir);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+} // namespace
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
+{
+    WindowRequest request;
+    request.Op = WindowOp::Find;
+    request.ClassName = TextOf(className);
+    request.Text = TextOf(windowName);
+    std::vector<int> pids = {static_cast<int>(getpid())};
+    const auto others = OtherWindowProcesses();
+    pids.insert(pids.end(), others.begin(), others.end());
+    for (const int pid : pids) {
+        const auto reply = Call(pid, request);
+        if (reply && reply->Result && reply->Window != 0)
+            return HandleOf(pid, reply->Window);
+    }
+    return 0;
+}
+
+BOOL IsWindowVisible(HWND window)
+{
+    return CallOnWindow(window, WindowOp::IsVisible);
+}
+
+BOOL SetForegroundWindow(HWND window)
+{
+    return CallOnWindow(window, WindowOp::SetForeground);
+}
+
+BOOL ShowWindow(HWND window, int command)
+{
+    return CallOnWindow(window, WindowOp::Show, command);
+}
+
+BOOL SetWindowTextW(HWND window, LPCWSTR text)
+{
+    return CallOnWindow(window, WindowOp::SetText, 0, TextOf(text ? text : u""));
+}
+
+int GetWindowTextW(HWND window, LPWSTR buffer, int maxCount)
+{
+    if (!buffer || maxCount <= 0)
+        return 0;
+    buffer[0] = 0;
+    if (window == 0)
+        return 0;
+    WindowRequest request;
+    request.Op = WindowOp::GetText;
+    request.Window = NumberOf(window);
+    const auto reply = Call(ProcessOf(window), request);
+    if (!reply || !reply->Result)
+        return 0;
+    const int count = std::min(static_cast<int>(reply->Text.size()), maxCount - 1);
+    std::copy_n(reply->Text.begin(), count, buffer);
+    buffer[count] = 0;
+    return count;
+}

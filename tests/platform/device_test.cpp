@@ -1,0 +1,178 @@
+#include "platform/wince/device_state.h"
+#include "platform/wince/display.h"
+#include "platform/wince/nled.h"
+#include "platform/wince/thread_priority.h"
+#include "platform/wince/tick_count.h"
+#include "tests/support/device_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+DEVMODEW OrientationMode(DWORD orientation)
+{
+    DEVMODEW mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof(DEVMODEW);
+    mode.dmFields = DM_DISPLAYORIENTATION;
+    mode.dmDisplayOrientation = orientation;
+    return mode;
+}
+
+TEST(DeviceFolder, IsMadeForTheUserOnly)
+{
+    TestDeviceFolder device;
+    const std::string nested = device.Path() + "/a/b";
+    setenv("ZANDROVEL_DEVICE_DIR", nested.c_str(), 1);
+    EXPECT_EQ(DeviceDir(), nested);
+    struct stat info {};
+    ASSERT_EQ(stat(nested.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(Display, RecordLaysOutAsTheHandheldExpects)
+{
+    DEVMODEW mode = OrientationMode(DMDO_180);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&mode);
+    EXPECT_EQ(bytes[68] | bytes[69] << 8, 192);
+    EXPECT_EQ(bytes[72] | bytes[73] << 8 | bytes[74] << 16 | bytes[75] << 24, 0x00800000);
+    EXPECT_EQ(bytes[188], 2);
+}
+
+TEST(Display, TakesTheOrientationAtOnce)
+{
+    TestDeviceFolder device;
+    EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_0);
+    for (const DWORD orientation : {DMDO_90, DMDO_180, DMDO_270, DMDO_0}) {
+        DEVMODEW mode = OrientationMode(orientation);
+        EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, 0, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+        EXPECT_EQ(EmulatedDisplayOrientation(), orientation);
+    }
+}
+
+TEST(Display, RefusesWhatItCannotShowAndKeepsItsOrientation)
+{
+    TestDeviceFolder device;
+    DEVMODEW good = OrientationMode(DMDO_90);
+    ASSERT_EQ(ChangeDisplaySettingsEx(nullptr, &good, 0, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+
+    struct Case {
+        const char* name;
+        DEVMODEW mode;
+        DWORD flags;
+        LONG result;
+    };
+    DEVMODEW minusOne = OrientationMode(static_cast<DWORD>(-1));
+    DEVMODEW degrees = OrientationMode(90);
+    DEVMODEW shortRecord = OrientationMode(DMDO_180);
+    shortRecord.dmSize = 124;
+    DEVMODEW otherField = OrientationMode(DMDO_180);
+    otherField.dmFields |= 0x1;
+    const Case cases[] = {
+        {"orientation -1", minusOne, 0, DISP_CHANGE_BADMODE},
+        {"degrees", degrees, 0, DISP_CHANGE_BADMODE},
+        {"short record", shortRecord, 0, DISP_CHANGE_BADPARAM},
+        {"other field", otherField, 0, DISP_CHANGE_BADMODE},
+        {"flags", OrientationMode(DMDO_180), 2, DISP_CHANGE_BADFLAGS},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &c.mode, 0, c.flags, nullptr), c.result) << c.name;
+        EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_90) << c.name;
+    }
+    EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, nullptr, 0, 0, nullptr), DISP_CHANGE_BADPARAM);
+    std::ofstream(device.File("display.txt")) << "DisplayOrientation=banana\n";
+    EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_0);
+}
+
+TEST(ThreadPriority, IsRecordedPerThread)
+{
+    TestDeviceFolder device;
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_IDLE);
+    int other = -1;
+    std::thread([&] { other = GetThreadPriority(GetCurrentThread()); }).join();
+    EXPECT_EQ(other, THREAD_PRIORITY_NORMAL);
+
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL));
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 8));
+    EXPECT_FALSE(SetThreadPriority(reinterpret_cast<HANDLE>(1), THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+
+    std::vector<std::string> journal;
+    for (const auto& entry : ReadDeviceJournal())
+        if (entry.Subject == "priority")
+            journal.push_back(entry.Value);
+    EXPECT_EQ(journal, (std::vector<std::string>{"7", "2"}));
+}
+
+TEST(NotificationLeds, FreshDeviceHasTwo)
+{
+    TestDeviceFolder device;
+    NLED_COUNT_INFO count {0xDEAD};
+    ASSERT_TRUE(NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count));
+    EXPECT_EQ(count.cLeds, 2u);
+    EXPECT_FALSE(NLedGetDeviceInfo(1, &count));
+    EXPECT_FALSE(NLedGetDeviceInfo(NLED_COUNT_INFO_ID, nullptr));
+}
+
+TEST(NotificationLeds, EachChangeIsRecordedWithItsTime)
+{
+    TestDeviceFolder device;
+    SetEmulatedLedCount(3);
+    UseManualClock(true, 1000);
+    NLED_SETTINGS_INFO settings {};
+    settings.LedNum = 2;
+    settings.OffOnBlink = 1;
+    EXPECT_TRUE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings));
+    EXPECT_EQ(EmulatedLedState(2), 1);
+    EXPECT_EQ(EmulatedLedState(1), 0);
+    AdvanceManualClock(5);
+    settings.OffOnBlink = 0;
+    EXPECT_TRUE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings));
+    UseManualClock(false);
+
+    const auto changes = EmulatedLedChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].Led, 2u);
+    EXPECT_EQ(changes[0].State, 1);
+    EXPECT_EQ(changes[0].Ticks, 1000u);
+    EXPECT_EQ(changes[1].State, 0);
+    EXPECT_EQ(changes[1].Ticks, 1005u);
+}
+
+TEST(NotificationLeds, RefusesLedsAndStatesTheDeviceLacks)
+{
+    TestDeviceFolder device;
+    struct Case {
+        UINT id;
+        UINT led;
+        INT state;
+    };
+    const Case cases[] = {{NLED_SETTINGS_INFO_ID, 2, 1}, {NLED_SETTINGS_INFO_ID, 0xFFFFFFFF, 1},
+                          {NLED_SETTINGS_INFO_ID, 0, 3}, {NLED_SETTINGS_INFO_ID, 0, -1}, {1, 0, 1}};
+    for (const auto& c : cases) {
+        NLED_SETTINGS_INFO settings {};
+        settings.LedNum = c.led;
+        settings.OffOnBlink = c.state;
+        EXPECT_FALSE(NLedSetDevice(c.id, &settings)) << c.id << " " << c.led << " " << c.state;
+    }
+    EXPECT_FALSE(NLedSetDevice(NLED_SETTINGS_INFO_ID, nullptr));
+    EXPECT_TRUE(EmulatedLedChanges().empty());
+
+    SetEmulatedLedCount(0);
+    NLED_COUNT_INFO count {7};
+    NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count);
+    EXPECT_EQ(count.cLeds, 0u);
+    std::ofstream(device.File("leds.txt")) << "Count=lots\nLed0=9\n";
+    EXPECT_EQ(EmulatedLedCount(), 2u) << "an unreadable count is a fresh device's";
+    EXPECT_EQ(EmulatedLedState(0), 0);
+}
+
+} // namespace

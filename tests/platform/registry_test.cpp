@@ -1,0 +1,158 @@
+#include "platform/lcl/registry.h"
+#include "platform/wince/device_state.h"
+#include "platform/wince/registry_store.h"
+#include "tests/support/device_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* MotionSensor = "ControlPanel\\MotionSensor";
+constexpr const char* Rotation = "System\\GDI\\Rotation";
+
+class RegistryTest : public testing::Test {
+protected:
+    void WriteRegistryFile(const std::string& text)
+    {
+        std::ofstream(device.File("registry.reg")) << text;
+    }
+    std::string RegistryFileText()
+    {
+        return ReadDeviceFile(device.File("registry.reg")).value_or("<missing>");
+    }
+    TestDeviceFolder device;
+};
+
+TEST_F(RegistryTest, FreshDeviceHoldsTheMotionSensorAndRotationValues)
+{
+    TRegistry user(KEY_READ);
+    user.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(user.OpenKey(MotionSensor, false));
+    EXPECT_EQ(user.ReadInteger("AutoOrientation"), 1);
+
+    TRegistry machine(KEY_READ);
+    machine.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(machine.OpenKey(Rotation, false));
+    EXPECT_EQ(machine.ReadInteger("Angle"), 0);
+    EXPECT_FALSE(machine.ValueExists("AutoOrientation"));
+}
+
+TEST_F(RegistryTest, OpenWithoutCreatingLeavesAMissingKeyMissing)
+{
+    TRegistry registry(KEY_ALL_ACCESS);
+    EXPECT_FALSE(registry.OpenKey("ControlPanel\\NoSuchKey", false));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "ControlPanel\\NoSuchKey"));
+    EXPECT_TRUE(registry.OpenKey("ControlPanel", false)) << "a parent of an existing key exists";
+    EXPECT_FALSE(registry.ValueExists("AutoOrientation"));
+
+    EXPECT_TRUE(registry.OpenKey("\\ControlPanel\\Made", true));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "ControlPanel\\Made"));
+}
+
+TEST_F(RegistryTest, IntegersRoundTripThroughTheTextFile)
+{
+    TRegistry registry(KEY_ALL_ACCESS);
+    ASSERT_TRUE(registry.OpenKey(MotionSensor, false));
+    for (const int32_t value : {0, 1, -1, INT32_MIN, INT32_MAX, 0x1234abcd}) {
+        registry.WriteInteger("autoorientation", value);
+        EXPECT_EQ(registry.ReadInteger("AutoOrientation"), value) << "names match without case";
+    }
+    registry.WriteInteger("AutoOrientation", 30);
+    EXPECT_NE(RegistryFileText().find("\"AutoOrientation\"=dword:0000001e"), std::string::npos) << RegistryFileText();
+}
+
+TEST_F(RegistryTest, AValueOfAnotherTypeFailsTheIntegerRead)
+{
+    ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", "on"));
+    TRegistry registry(KEY_ALL_ACCESS);
+    ASSERT_TRUE(registry.OpenKey(MotionSensor, false));
+    EXPECT_TRUE(registry.ValueExists("AutoOrientation"));
+    EXPECT_EQ(registry.GetDataType("AutoOrientation"), rdString);
+    EXPECT_THROW(registry.ReadInteger("AutoOrientation"), ERegistryException);
+    EXPECT_THROW(registry.ReadInteger("Missing"), ERegistryException);
+}
+
+TEST_F(RegistryTest, ReadAccessRefusesWrites)
+{
+    TRegistry registry(KEY_READ);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(registry.OpenKey(Rotation, false));
+    EXPECT_THROW(registry.WriteInteger("Angle", 2), ERegistryException);
+    EXPECT_FALSE(registry.OpenKey("System\\GDI\\Other", true)) << "KEY_READ may not create";
+    TRegistry closed(KEY_ALL_ACCESS);
+    EXPECT_THROW(closed.WriteInteger("Angle", 2), ERegistryException);
+    EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, Rotation, "Angle").Integer, 0u);
+}
+
+TEST_F(RegistryTest, HandEditedFileKeepsWhatItCannotRead)
+{
+    WriteRegistryFile("; my notes\n"
+                      "[hkey_current_user\\controlpanel\\motionsensor]\n"
+                      "\"AutoOrientation\"=dword:7\n"
+                      "this line is garbage\n"
+                      "\"Odd\"=qword:12\n"
+                      "\"Bytes\"=hex:01,02\n"
+                      "\"Broken\"=dword:xyz\n");
+    TRegistry registry(KEY_ALL_ACCESS);
+    ASSERT_TRUE(registry.OpenKey(MotionSensor, false));
+    EXPECT_EQ(registry.ReadInteger("AutoOrientation"), 7);
+    EXPECT_EQ(registry.GetDataType("Bytes"), rdBinary);
+    EXPECT_EQ(registry.GetDataType("Odd"), rdUnknown);
+    EXPECT_THROW(registry.ReadInteger("Broken"), ERegistryException);
+
+    registry.WriteInteger("AutoOrientation", 0);
+    const std::string text = RegistryFileText();
+    for (const char* kept : {"; my notes", "this line is garbage", "\"Odd\"=qword:12", "\"Bytes\"=hex:01,02",
+                             "\"Broken\"=dword:xyz", "\"AutoOrientation\"=dword:00000000"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, Rotation)) << "an edited file has only its own keys";
+}
+
+TEST_F(RegistryTest, MalformedPathsAndRootsAreRefused)
+{
+    const char* paths[] = {"A\\\\B", "A]B", "A\nB"};
+    for (const char* path : paths) {
+        EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, path, "V", 1)) << path;
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, path)) << path;
+    }
+    EXPECT_FALSE(RegistryWriteInteger(0x12345, "Key", "V", 1));
+    EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, "Key", "Bad\nName", 1));
+    EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, "", "AtRoot", 1));
+    EXPECT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation"));
+    EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation"));
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNoValue)
+{
+    constexpr int Writers = 4;
+    constexpr int Values = 25;
+    pid_t children[Writers];
+    for (int w = 0; w < Writers; ++w) {
+        children[w] = fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            for (int v = 0; v < Values; ++v)
+                RegistryWriteInteger(HKEY_CURRENT_USER, "Race", "W" + std::to_string(w) + "V" + std::to_string(v),
+                                     static_cast<uint32_t>(w * 100 + v));
+            _exit(0);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < Writers; ++w)
+        for (int v = 0; v < Values; ++v) {
+            const auto value = RegistryReadValue(HKEY_CURRENT_USER, "Race", "W" + std::to_string(w) + "V" + std::to_string(v));
+            ASSERT_EQ(value.Type, RegistryType::Integer) << w << "/" << v;
+            EXPECT_EQ(value.Integer, static_cast<uint32_t>(w * 100 + v));
+        }
+    EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 1u);
+}
+
+} // namespace
