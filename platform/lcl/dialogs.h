@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/lcl/modal_results.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,12 +20,6 @@ private:
     uint32_t bits_ = 0;
 };
 
-// Modal results that MessageDlg gives back.
-inline constexpr int32_t mrNone = 0;
-inline constexpr int32_t mrOk = 1;
-inline constexpr int32_t mrCancel = 2;
-inline constexpr int32_t mrYes = 6;
-inline constexpr int32_t mrNo = 7;
 
 // Shows a message box with the application's title and blocks until the user
 // presses one of its buttons; the result is that button's modal result.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/lcl/classes.h"
+#include "platform/lcl/modal_results.h"
 #include "platform/wince/windows_types.h"
 
 #include <cstdint>
@@ -11,17 +12,6 @@
 class QEvent;
 class QEventLoop;
 class QWidget;
-
-using TModalResult = int32_t;
-
-inline constexpr TModalResult mrNone = 0;
-inline constexpr TModalResult mrOk = 1;
-inline constexpr TModalResult mrCancel = 2;
-inline constexpr TModalResult mrAbort = 3;
-inline constexpr TModalResult mrRetry = 4;
-inline constexpr TModalResult mrIgnore = 5;
-inline constexpr TModalResult mrYes = 6;
-inline constexpr TModalResult mrNo = 7;
 
 // Calls Event when assigned, on a copy (a handler may reassign itself). An
 // exception that escapes it goes to Application.HandleException, as the
