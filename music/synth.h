@@ -122,4 +122,12 @@ struct TSynth {
     // The parameter block, then the effect block, each stored whole.
     void SaveParams(TStream& stream) const;
     void LoadParams(TStream& stream);
+
+private:
+    void RemoveVoiceAt(int32_t index);
+    void ReleaseVoices(bool everyId, int32_t id);
+    // Steps the voice at Index; returns the index of the next voice to step.
+    int32_t StepVoice(int32_t index);
+    void ApplyRepeat(int32_t& index);
+    void MixVoices(int32_t frameCount);
 };

@@ -1,0 +1,110 @@
+#include "app/value_helpers.h"
+#include "music/mix_kernels.h"
+#include "music/synth.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The last frame a 32-bit position with 11 fraction bits reaches without
+// overflowing when a rate is added; longer samples play this far.
+constexpr int32_t MaxPlayableFrames = std::numeric_limits<int32_t>::max() / UnityRate;
+
+int32_t SaturateToInt32(int64_t value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+bool Loops(const TVoice& voice)
+{
+    return voice.LoopMode == 2 || (voice.LoopMode == 1 && !voice.Released && !voice.Percussive);
+}
+
+struct TMixSums {
+    int32_t Narrow[2 * MaxFramesPerBuffer];
+    int64_t Wide[2 * MaxFramesPerBuffer];
+    bool AnyWide;
+};
+
+// Mixes one voice as runs between its loop jumps, so the kernels test
+// neither the loop nor the end of the sample frame by frame.
+void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kernel)
+{
+    const int16_t* data = voice.Wave->Data;
+    const bool loops = Loops(voice);
+    const int32_t playable = MinValue(voice.Wave->Length, MaxPlayableFrames);
+    // A loop that ends beyond the data loops at the end of the data.
+    const int32_t loopEnd = MinValue(voice.LoopEnd, playable);
+    const int32_t limit = loops ? loopEnd : playable;
+    const int32_t rate = voice.CurrentRate;
+    const int32_t gainL = voice.CurrentGainL;
+    const int32_t gainR = voice.CurrentGainR;
+    const bool narrow = gainL <= MaxNarrowGain && gainR <= MaxNarrowGain;
+    if (!narrow && !sums.AnyWide) {
+        std::memset(sums.Wide, 0, sizeof(int64_t) * 2 * static_cast<size_t>(frameCount));
+        sums.AnyWide = true;
+    }
+    int32_t position = voice.Position;
+    int32_t frame = 0;
+    while (frame < frameCount) {
+        int32_t k = position / UnityRate;
+        if (loops && k >= loopEnd) {
+            // The fraction of the position is dropped at the jump.
+            position = SaturateToInt32(int64_t{voice.LoopStart} * UnityRate);
+            k = voice.LoopStart;
+        }
+        if (position < 0 || k >= limit) {
+            voice.GainL = 0;
+            voice.GainR = 0;
+            break;
+        }
+        const int64_t room = int64_t{limit} * UnityRate - position;
+        const int64_t framesToLimit = (room + rate - 1) / rate;
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(framesToLimit, frameCount - frame));
+        if (narrow) {
+            kernel(sums.Narrow + 2 * frame, data, position, rate, count, gainL, gainR);
+        } else {
+            MixRun64(sums.Wide + 2 * frame, data, position, rate, count, gainL, gainR);
+        }
+        position = SaturateToInt32(position + int64_t{count} * rate);
+        frame += count;
+    }
+    voice.Position = position;
+}
+
+int16_t ClampToSample(int64_t sum)
+{
+    return static_cast<int16_t>(std::clamp<int64_t>(sum, -32768, 32767));
+}
+
+} // namespace
+
+void TSynth::MixVoices(int32_t frameCount)
+{
+    if (frameCount <= 0) {
+        return;
+    }
+    TMixSums sums;
+    std::memset(sums.Narrow, 0, sizeof(int32_t) * 2 * static_cast<size_t>(frameCount));
+    sums.AnyWide = false;
+    const TMixRun32 kernel = ActiveMixKernel();
+    for (int32_t i = 0; i < VoiceCount; ++i) {
+        TVoice& voice = Voices[i];
+        if (voice.Wave != nullptr && voice.Wave->Data != nullptr) {
+            MixVoice(voice, sums, frameCount, kernel);
+        }
+    }
+    for (int32_t f = 0; f < frameCount; ++f) {
+        int64_t left = sums.Narrow[2 * f];
+        int64_t right = sums.Narrow[2 * f + 1];
+        if (sums.AnyWide) {
+            left += sums.Wide[2 * f];
+            right += sums.Wide[2 * f + 1];
+        }
+        Output[f].Left = ClampToSample(left);
+        Output[f].Right = ClampToSample(right);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+// The synthesiser's 32-bit arithmetic wraps on overflow, as it does on the
+// original 32-bit target, instead of being undefined: values read from a music
+// file can be anything, and a wrapped result stays harmless.
+inline int32_t WrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+inline int32_t WrapSub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+inline int32_t WrapMul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// Truncating division that cannot trap: the one overflowing quotient,
+// INT32_MIN div -1, wraps back to INT32_MIN.
+inline int32_t WrapDiv(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(a) / b);
+}
+
+inline int32_t WrapMod(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(a) % b);
+}
+
+// Round to nearest with halves to even, keeping the low 32 bits of the
+// integer. A value no 64-bit integer holds (infinite, not a number) gives 0.
+inline int32_t RoundLow32(double x)
+{
+    const double r = std::nearbyint(x);
+    if (!(r > -9223372036854775808.0 && r < 9223372036854775808.0)) {
+        return 0;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(r)));
+}

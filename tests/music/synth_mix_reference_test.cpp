@@ -1,0 +1,199 @@
+#include "music/mix_kernels.h"
+#include "tests/music/synth_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+int32_t Saturate(int64_t value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The mix frame by frame, every test made for every frame, 64-bit sums and products.
+void StraightforwardMix(TSynth& synth, int32_t frameCount)
+{
+    frameCount = std::clamp(frameCount, 0, MaxFramesPerBuffer);
+    int64_t left[MaxFramesPerBuffer] = {};
+    int64_t right[MaxFramesPerBuffer] = {};
+    const int32_t lastFrame = std::numeric_limits<int32_t>::max() / UnityRate;
+    for (int32_t i = 0; i < synth.VoiceCount; ++i) {
+        TVoice& v = synth.Voices[i];
+        for (int32_t f = 0; f < frameCount; ++f) {
+            if (v.Wave == nullptr || v.Wave->Data == nullptr) {
+                continue;
+            }
+            int32_t k = v.Position / UnityRate;
+            const int32_t playable = std::min(v.Wave->Length, lastFrame);
+            int32_t limit = playable;
+            if (v.LoopMode == 2 || (v.LoopMode == 1 && !v.Released && !v.Percussive)) {
+                limit = std::min(v.LoopEnd, playable);
+                if (k >= limit) {
+                    v.Position = Saturate(int64_t{v.LoopStart} * UnityRate);
+                    k = v.LoopStart;
+                }
+            }
+            if (k < 0 || k >= limit) {
+                v.GainL = 0;
+                v.GainR = 0;
+                continue;
+            }
+            left[f] += int64_t{v.Wave->Data[2 * k]} * v.CurrentGainL / UnityGain;
+            right[f] += int64_t{v.Wave->Data[2 * k + 1]} * v.CurrentGainR / UnityGain;
+            v.Position = Saturate(int64_t{v.Position} + v.CurrentRate);
+        }
+    }
+    for (int32_t f = 0; f < frameCount; ++f) {
+        synth.Output[f].Left = static_cast<int16_t>(std::clamp<int64_t>(left[f], -32768, 32767));
+        synth.Output[f].Right = static_cast<int16_t>(std::clamp<int64_t>(right[f], -32768, 32767));
+    }
+}
+
+struct TRandomScene {
+    std::vector<std::unique_ptr<TTestWave>> Waves;
+    std::unique_ptr<TSynth> Synth = MakeSynth();
+};
+
+int32_t Pick(std::mt19937& random, std::initializer_list<int32_t> values)
+{
+    return values.begin()[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+}
+
+int32_t Between(std::mt19937& random, int32_t lo, int32_t hi)
+{
+    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+}
+
+// Voices of every kind the mix meets: loops in and out of the sample, rates
+// from a crawl to huge, gains narrow and wide, samples shorter than a buffer.
+TRandomScene MakeScene(std::mt19937& random, int32_t voiceCount)
+{
+    TRandomScene scene;
+    scene.Synth->Effects.Tremolo.Enabled = random() % 2 == 0;
+    scene.Synth->Effects.Vibrato.Enabled = random() % 2 == 0;
+    scene.Synth->Effects.Vibrato.Delay = 0;
+    scene.Synth->Effects.Vibrato.Depth = 3000;
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t length = Pick(random, {1, 2, 7, 100, 441, 3000, 20000});
+        scene.Waves.push_back(std::make_unique<TTestWave>(
+            length, [&random](int32_t) { return static_cast<int16_t>(Between(random, -32768, 32767)); },
+            [&random](int32_t) { return static_cast<int16_t>(Pick(random, {-32768, 32767, 0, -1, 1, 12345})); }));
+    }
+    TWaveData* noData = &scene.Waves[0]->Wave;
+    *noData = TWaveData{};
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        TWaveData* wave = &scene.Waves[Between(random, 0, 5)]->Wave;
+        const int32_t length = wave->Length;
+        const int32_t gain = Pick(random, {0, 1, 127, 768, 5000, 65535, 65536, 1000000, 2147483647});
+        TVoiceSpec spec{
+            .Id = Between(random, 0, 20),
+            .Kind = Pick(random, {vkNote, vkNote, vkAudio}),
+            .Rate = Pick(random, {1, 100, 2047, 2048, 2049, 3072, 4096, 7777, 20000, 1 << 20, 1 << 30,
+                                  2147483647, 0, -4}),
+            .GainL = gain,
+            .GainR = Pick(random, {gain, 768, 0, 70000}),
+            .Decay = Pick(random, {1, 48, 2000}),
+            .Percussive = random() % 4 == 0,
+            .LoopMode = static_cast<uint8_t>(Pick(random, {0, 1, 2, 2})),
+            .LoopStart = Pick(random, {0, 1, length / 2, length - 1, length, length + 3, -2}),
+            .LoopEnd = Pick(random, {length, length / 2 + 1, length + 50, 1, 0, 2147483647}),
+            .SustainMode = Pick(random, {-1, 0, 1}),
+            .Pedal = Pick(random, {0, 1}),
+            .Wave = wave,
+            .UseEffects = random() % 2 == 0,
+        };
+        AddVoice(*scene.Synth, spec);
+        TVoice& voice = scene.Synth->Voices[scene.Synth->VoiceCount - 1];
+        voice.Released = random() % 3 == 0;
+        voice.Position = Pick(random, {0, 0, Between(random, 0, std::max(length, 1) * UnityRate), -5});
+    }
+    return scene;
+}
+
+void ExpectSameSynth(const TSynth& fast, const TSynth& plain, const std::string& where)
+{
+    ASSERT_EQ(fast.VoiceCount, plain.VoiceCount) << where;
+    ASSERT_EQ(std::memcmp(fast.Output, plain.Output, sizeof fast.Output), 0) << where;
+    for (int32_t i = 0; i < fast.VoiceCount; ++i) {
+        const TVoice& a = fast.Voices[i];
+        const TVoice& b = plain.Voices[i];
+        ASSERT_EQ(a.Position, b.Position) << where << ", voice " << i;
+        ASSERT_EQ(a.GainL, b.GainL) << where << ", voice " << i;
+        ASSERT_EQ(a.GainR, b.GainR) << where << ", voice " << i;
+    }
+}
+
+} // namespace
+
+TEST(SynthMixReference, RenderMatchesTheStraightforwardLoopBitForBit)
+{
+    std::mt19937 random(20260);
+    for (int32_t scene = 0; scene < 60; ++scene) {
+        TRandomScene fast = MakeScene(random, Pick(random, {1, 2, 16, 128}));
+        auto plain = std::make_unique<TSynth>(*fast.Synth);
+        for (int32_t render = 0; render < 12; ++render) {
+            const int32_t frameCount = Pick(random, {441, 480, 80, 1, 0, 7, 479, 600});
+            // Rendering no frames runs the step alone, so both mixes start from the same voices.
+            fast.Synth->Render(frameCount);
+            plain->Render(0);
+            StraightforwardMix(*plain, frameCount);
+            ExpectSameSynth(*fast.Synth, *plain,
+                            "scene " + std::to_string(scene) + ", render " + std::to_string(render));
+        }
+    }
+}
+
+TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
+{
+    // Guard sums after the run catch a kernel that writes past its frames.
+    constexpr int32_t guard = 64;
+    constexpr int32_t sentinel = 0x5EAD5EAD;
+    std::mt19937 random(4410);
+    std::vector<int16_t> data(2 * 50000);
+    for (int16_t& sample : data) {
+        sample = static_cast<int16_t>(Between(random, -32768, 32767));
+    }
+    data[0] = -32768;
+    data[1] = 32767;
+    const int32_t frames = static_cast<int32_t>(data.size() / 2);
+    for (const TMixKernel& kernel : MixKernels()) {
+        if (!kernel.Supported()) {
+            GTEST_LOG_(INFO) << "kernel " << kernel.Name << " skipped: this processor lacks it";
+            continue;
+        }
+        for (int32_t run = 0; run < 3000; ++run) {
+            const int32_t count = run < 40 ? run : Between(random, 0, MaxFramesPerBuffer);
+            const int32_t rate = Pick(random, {1, 2048, 2049, 3000, 4096, Between(random, 1, 30000)});
+            const int64_t span = int64_t{std::max(count - 1, 0)} * rate;
+            const int64_t room = int64_t{frames} * UnityRate - 1 - span;
+            if (room < 0) {
+                continue;
+            }
+            const int32_t position = static_cast<int32_t>(std::uniform_int_distribution<int64_t>(0, room)(random));
+            const int32_t gainL = Pick(random, {0, 1, 768, 65535, Between(random, 0, 65535)});
+            const int32_t gainR = Pick(random, {0, 767, 65535, Between(random, 0, 65535)});
+            std::vector<int32_t> sums(2 * (count + guard));
+            for (int32_t& sum : sums) {
+                sum = Between(random, -1000000, 1000000);
+            }
+            std::fill(sums.begin() + 2 * count, sums.end(), sentinel);
+            std::vector<int32_t> expected = sums;
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t k = static_cast<int32_t>((int64_t{position} + int64_t{i} * rate) / UnityRate);
+                expected[2 * i] += data[2 * k] * gainL / UnityGain;
+                expected[2 * i + 1] += data[2 * k + 1] * gainR / UnityGain;
+            }
+            kernel.Run(sums.data(), data.data(), position, rate, count, gainL, gainR);
+            ASSERT_EQ(sums, expected) << kernel.Name << ": count " << count << ", rate " << rate << ", position "
+                                      << position << ", gains " << gainL << " " << gainR;
+        }
+    }
+}
