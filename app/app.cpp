@@ -175,6 +175,8 @@ int32_t TApp::ShowModalForm(TCustomForm* AForm)
 
 void TApp::PopModal(TCustomForm* form)
 {
+    if (FFormCount <= 0)
+        return;
     --FFormCount;
     const TFormStackEntry popped = std::move(FForms[FFormCount]);
     FForms[FFormCount] = {};

@@ -96,6 +96,18 @@ void TApplication::ProcessMessages()
     QCoreApplication::processEvents();
 }
 
+void TApplication::QueueAsyncCall(std::function<void()> call)
+{
+    EnsureQtApplication();
+    QTimer::singleShot(0, QCoreApplication::instance(), [call = std::move(call)] {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            Application.HandleException(&error);
+        }
+    });
+}
+
 void TApplication::HandleException(const std::exception* error)
 {
     std::fprintf(stderr, "%s: %s\n", title_.empty() ? "Error" : title_.c_str(),
@@ -134,6 +146,7 @@ void TApplication::FormDeactivated()
 
 void TApplication::FormDestroyed(TCustomForm* form)
 {
+    FormDeactivated();
     if (mainForm_ == form)
         mainForm_ = nullptr;
     auto found = std::find_if(forms_.begin(), forms_.end(), [&](const auto& owned) { return owned.get() == form; });

@@ -13,10 +13,19 @@
 
 namespace {
 
+// Never freed: forms may still go after the program's static objects.
 std::vector<TCustomForm*>& LiveForms()
 {
-    static std::vector<TCustomForm*> forms;
-    return forms;
+    static auto* forms = new std::vector<TCustomForm*>;
+    return *forms;
+}
+
+// The offscreen platform has no stacking order and warns about raising.
+void BringToFront(QWidget* widget)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        widget->raise();
+    widget->activateWindow();
 }
 
 } // namespace
@@ -61,8 +70,7 @@ public:
     }
     void BringToForeground() override
     {
-        form_.widget_->raise();
-        form_.widget_->activateWindow();
+        BringToFront(form_.widget_.get());
     }
 
 private:
@@ -176,8 +184,7 @@ TModalResult TCustomForm::ShowModal()
 void TCustomForm::Show()
 {
     widget_->show();
-    widget_->raise();
-    widget_->activateWindow();
+    BringToFront(widget_.get());
 }
 
 void TCustomForm::Hide()
@@ -248,6 +255,17 @@ bool FormExists(const TCustomForm* form)
 
 void DeactivateAllForms()
 {
+    // A window that is no form takes the activation, as another program's
+    // would, and goes; the window system then has no active window at all.
+    static QWidget* otherProgram = nullptr;
+    if (!otherProgram) {
+        otherProgram = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        otherProgram->setGeometry(0, 0, 1, 1);
+    }
+    otherProgram->show();
+    otherProgram->activateWindow();
+    QCoreApplication::processEvents();
+    otherProgram->hide();
     QApplication::setActiveWindow(nullptr);
     QCoreApplication::processEvents();
 }

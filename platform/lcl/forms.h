@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,8 @@ public:
     bool Terminated() const { return terminated_; }
     // Handles the messages that wait, then returns.
     void ProcessMessages();
+    // Runs Call from the message loop once the present message is handled.
+    void QueueAsyncCall(std::function<void()> call);
     void HandleException(const std::exception* error);
 
     // Fires each owned form's OnDestroy and frees it, the last made first.

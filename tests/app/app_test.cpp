@@ -1,0 +1,402 @@
+#include "app/app.h"
+#include "platform/lcl/forms.h"
+#include "platform/lcl/screen.h"
+#include "platform/wince/device_state.h"
+#include "platform/wince/display.h"
+#include "platform/wince/registry_store.h"
+#include "platform/wince/thread_priority.h"
+#include "platform/wince/window_api.h"
+#include "tests/support/device_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        Application.ProcessMessages();
+}
+
+std::u16string TextOf(HWND window)
+{
+    char16_t text[256] = {};
+    return std::u16string(text, static_cast<size_t>(GetWindowTextW(window, text, 256)));
+}
+
+std::optional<uint32_t> AutoOrientationValue_()
+{
+    const auto value = RegistryReadValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
+    if (value.Type != RegistryType::Integer)
+        return std::nullopt;
+    return value.Integer;
+}
+
+// The device changes journalled since the fixture began, as "subject value".
+std::vector<std::string> Changes(const std::string& subject, size_t from = 0)
+{
+    std::vector<std::string> changes;
+    const auto journal = ReadDeviceJournal();
+    for (size_t i = from; i < journal.size(); ++i)
+        if (journal[i].Subject == subject)
+            changes.push_back(journal[i].Value);
+    return changes;
+}
+
+size_t JournalLength()
+{
+    return ReadDeviceJournal().size();
+}
+
+class AppTest : public testing::Test {
+protected:
+    ~AppTest() override
+    {
+        app.reset();
+        Application.OnActivate = nullptr;
+        Application.FreeForms();
+        Screen.SetCursor(crDefault);
+        Settle();
+    }
+
+    void Create(int32_t angle = 0)
+    {
+        app = std::make_unique<TApp>(u"zvtitle", 0, angle, true);
+    }
+
+    // The main window as the program makes it, shown and activated.
+    TForm* StartMain()
+    {
+        TForm* main = nullptr;
+        Application.CreateForm(main);
+        main->SetCaption("Design caption");
+        main->OnActivate = [this](TObject* s) { trace.push_back(s == Application.MainForm() ? "main+" : "?+"); };
+        main->OnDeactivate = [this](TObject* s) { trace.push_back(s == Application.MainForm() ? "main-" : "?-"); };
+        main->Show();
+        Settle();
+        return main;
+    }
+
+    TestDeviceFolder device;
+    std::unique_ptr<TApp> app;
+    std::vector<std::string> trace;
+};
+
+TEST_F(AppTest, CreatePreparesTheProgramAndForcesTheDevice)
+{
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 2));
+    Create(0);
+    EXPECT_EQ(Application.Title(), "zvtitle");
+    EXPECT_EQ(Screen.Cursor(), crHourGlass);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_EQ(app->SavedAutoOrientation(), 1);
+    EXPECT_EQ(app->SavedAngle(), 2);
+    EXPECT_EQ(AutoOrientationValue_(), 0u);
+    EXPECT_EQ(Changes("display"), std::vector<std::string>{"0"});
+    EXPECT_EQ(app->FormCount(), 0);
+    EXPECT_EQ(app->TopForm(), nullptr);
+    EXPECT_FALSE(app->AppActive());
+    EXPECT_TRUE(static_cast<bool>(Application.OnActivate));
+
+    app.reset();
+    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_EQ(Changes("display"), (std::vector<std::string>{"0", "2"}));
+    EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, RotationKey, AngleValue).Integer, 2u) << "never written";
+}
+
+struct StartExitCase {
+    const char* name;
+    // What the device holds at start; empty: missing; "text": a string value.
+    const char* autoOrientation;
+    const char* angle;
+    int32_t wantedAngle;
+    int32_t savedAutoOrientation;
+    int32_t savedAngle;
+    std::vector<std::string> displayChanges; // at start, then at exit
+    std::optional<uint32_t> autoOrientationWhileRunning;
+};
+
+void Place(HKEY root, const char* key, const char* name, const char* what)
+{
+    RegistryDeleteValue(root, key, name);
+    if (std::string(what) == "text")
+        RegistryWriteString(root, key, name, "sideways");
+    else if (*what)
+        RegistryWriteInteger(root, key, name, static_cast<uint32_t>(std::stol(what)));
+}
+
+TEST_F(AppTest, StartAndExitFollowWhatTheDeviceHolds)
+{
+    const StartExitCase cases[] = {
+        {"both present, angle equal", "1", "0", 0, 1, 0, {}, 0u},
+        {"angle differs", "1", "4", 0, 1, 4, {"0", "4"}, 0u},
+        {"wanted angle differs", "1", "0", 2, 1, 0, {"2", "0"}, 0u},
+        {"auto orientation missing", "", "0", 0, -1, 0, {}, std::nullopt},
+        {"auto orientation of another type", "text", "0", 0, -1, 0, {}, std::nullopt},
+        {"saved -1 is a real value", "-1", "0", 0, -1, 0, {}, 0u},
+        {"angle missing: no -1 reaches the display", "1", "", 0, 1, -1, {"0"}, 0u},
+        {"angle of another type", "1", "text", 0, 1, -1, {"0"}, 0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder fresh;
+        Place(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, c.autoOrientation);
+        Place(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, c.angle);
+        const std::string before = ReadDeviceFile(RegistryFileName()).value_or("");
+        const size_t from = JournalLength();
+        Create(c.wantedAngle);
+        EXPECT_EQ(app->SavedAutoOrientation(), c.savedAutoOrientation);
+        EXPECT_EQ(app->SavedAngle(), c.savedAngle);
+        EXPECT_EQ(AutoOrientationValue_(), c.autoOrientationWhileRunning);
+        app.reset();
+        EXPECT_EQ(Changes("display", from), c.displayChanges);
+        EXPECT_EQ(ReadDeviceFile(RegistryFileName()).value_or(""), before) << "the registry is as it was";
+    }
+}
+
+TEST_F(AppTest, AValueAppearingOnlyAtExitIsLeftAsItIs)
+{
+    RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
+    Create();
+    EXPECT_EQ(app->SavedAutoOrientation(), -1);
+    RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 5);
+    app.reset();
+    EXPECT_EQ(AutoOrientationValue_(), 5u);
+}
+
+TEST_F(AppTest, WithoutSingleInstanceNoWindowIsLookedUp)
+{
+    TForm other;
+    other.SetCaption("zvtitle");
+    other.Show();
+    app = std::make_unique<TApp>(u"zvtitle", 0, 0, false);
+    EXPECT_EQ(Application.Title(), "zvtitle");
+}
+
+TEST_F(AppTest, FirstActivationStacksAndHooksTheMainWindow)
+{
+    Create();
+    const size_t from = JournalLength();
+    TForm* main = StartMain();
+    EXPECT_FALSE(static_cast<bool>(Application.OnActivate)) << "it runs once";
+    EXPECT_EQ(main->Caption(), "zvtitle");
+    EXPECT_EQ(TextOf(main->Handle()), u"zvtitle");
+    ASSERT_EQ(app->FormCount(), 1);
+    EXPECT_EQ(app->TopForm(), main);
+    EXPECT_EQ(Screen.Cursor(), crDefault);
+    EXPECT_TRUE(app->AppActive());
+    EXPECT_EQ(Changes("priority", from), std::vector<std::string>{"2"});
+    EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
+    EXPECT_EQ(Changes("registry", from).size(), 1u);
+    // Its own handler runs through the stack: once from the first
+    // activation and once for the window's own activation.
+    EXPECT_EQ(trace, (std::vector<std::string>{"main+", "main+"}));
+}
+
+TEST_F(AppTest, ActivationWhileActiveOnlyCallsTheWindowsOwnHandler)
+{
+    Create();
+    TForm* main = StartMain();
+    trace.clear();
+    const size_t from = JournalLength();
+    main->OnActivate(main);
+    EXPECT_EQ(trace, std::vector<std::string>{"main+"});
+    EXPECT_EQ(JournalLength(), from) << "no priority, registry or display change";
+}
+
+TEST_F(AppTest, SwitchingToAnotherProgramDropsThePriorityAndComingBackRestoresIt)
+{
+    int activations = 0;
+    int deactivations = 0;
+    Create();
+    app->SetOnActivate([&](TObject* s) { activations += s == app.get(); });
+    app->SetOnDeactivate([&](TObject* s) { deactivations += s == app.get(); });
+    TForm* main = StartMain();
+    trace.clear();
+    size_t from = JournalLength();
+    DeactivateAllForms();
+    Settle();
+    EXPECT_FALSE(app->AppActive());
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_IDLE);
+    EXPECT_EQ(Changes("priority", from), std::vector<std::string>{"7"});
+    EXPECT_TRUE(Changes("display", from).empty()) << "deactivation restores nothing";
+    EXPECT_TRUE(Changes("registry", from).empty());
+
+    RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 1);
+    from = JournalLength();
+    SetForegroundWindow(main->Handle());
+    Settle();
+    EXPECT_TRUE(app->AppActive());
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_EQ(AutoOrientationValue_(), 0u) << "forced again";
+    EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
+    EXPECT_EQ(activations, 2);
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"main-", "main+"}));
+}
+
+class ModalTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        Create();
+        main = StartMain();
+        about.SetCaption("About");
+        about.OnActivate = [this](TObject* s) { trace.push_back(s == &about ? "about+" : "?+"); };
+        about.OnDeactivate = [this](TObject* s) { trace.push_back(s == &about ? "about-" : "?-"); };
+        trace.clear();
+    }
+
+    TForm* main = nullptr;
+    TForm about;
+};
+
+TEST_F(ModalTest, ClosingWithOkKeepsTheProgramActive)
+{
+    const size_t from = JournalLength();
+    Application.QueueAsyncCall([&] {
+        Settle();
+        EXPECT_EQ(app->FormCount(), 2);
+        EXPECT_EQ(app->TopForm(), &about);
+        EXPECT_EQ(about.Caption(), "zvtitle");
+        EXPECT_EQ(TextOf(main->Handle()), u"") << "the window below loses its text";
+        EXPECT_EQ(main->Caption(), "zvtitle");
+        EXPECT_FALSE(static_cast<bool>(main->OnActivate)) << "nor any handler";
+        EXPECT_FALSE(static_cast<bool>(main->OnDeactivate));
+        about.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(app->ShowModalForm(&about), mrOk);
+    Settle();
+
+    EXPECT_EQ(app->FormCount(), 1);
+    EXPECT_EQ(app->TopForm(), main);
+    EXPECT_TRUE(app->AppActive());
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_TRUE(Changes("priority", from).empty());
+    EXPECT_EQ(TextOf(main->Handle()), u"zvtitle");
+    EXPECT_TRUE(main->Active()) << "in the foreground";
+    EXPECT_EQ(Changes("foreground", from).size(), 1u);
+    EXPECT_EQ(trace, (std::vector<std::string>{"about+", "about-", "main+"}));
+
+    // Each window has its handlers back: the about window its own, the main one TApp's.
+    trace.clear();
+    about.OnActivate(&about);
+    main->OnActivate(main);
+    EXPECT_EQ(trace, (std::vector<std::string>{"about+", "main+"}));
+}
+
+TEST_F(ModalTest, SwitchingAwayDuringTheModalRunDeactivatesTheProgram)
+{
+    Application.QueueAsyncCall([&] {
+        Settle();
+        DeactivateAllForms();
+        Settle();
+        EXPECT_FALSE(app->AppActive());
+        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_IDLE);
+        const size_t from = JournalLength();
+        about.Show();
+        Settle();
+        EXPECT_TRUE(app->AppActive());
+        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+        EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
+        EXPECT_EQ(Changes("registry", from).size(), 1u);
+        about.Close();
+    });
+    EXPECT_EQ(app->ShowModalForm(&about), mrCancel);
+    EXPECT_EQ(trace, (std::vector<std::string>{"about+", "about-", "about+", "about-"}));
+}
+
+TEST_F(ModalTest, AnErrorInsideShowModalLeavesStackAndHandlersSound)
+{
+    // The about window already runs modally on its own, so its ShowModal
+    // through the stack raises.
+    bool raised = false;
+    Application.QueueAsyncCall([&] {
+        try {
+            app->ShowModalForm(&about);
+        } catch (const EInvalidOperation&) {
+            raised = true;
+        }
+        about.SetModalResult(mrOk);
+    });
+    about.ShowModal();
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(app->FormCount(), 1);
+    EXPECT_EQ(app->TopForm(), main);
+    EXPECT_EQ(TextOf(main->Handle()), u"zvtitle");
+    trace.clear();
+    about.OnActivate(&about);
+    main->OnActivate(main);
+    EXPECT_EQ(trace, (std::vector<std::string>{"about+", "main+"}));
+}
+
+TEST_F(ModalTest, AFullStackRefusesTheSeventeenthWindowAndChangesNothing)
+{
+    std::vector<std::unique_ptr<TForm>> forms;
+    for (int i = 0; i < FormStackSize; ++i)
+        forms.push_back(std::make_unique<TForm>());
+    bool refused = false;
+    std::function<void(int)> open = [&](int depth) {
+        if (app->FormCount() == FormStackSize) {
+            try {
+                app->ShowModalForm(forms.back().get());
+            } catch (const EInvalidOperation&) {
+                refused = true;
+            }
+            EXPECT_EQ(app->FormCount(), FormStackSize);
+            EXPECT_TRUE(static_cast<bool>(app->TopForm()->OnActivate)) << "the top keeps TApp's handlers";
+            return;
+        }
+        TForm* form = forms[depth].get();
+        Application.QueueAsyncCall([&, form, depth] {
+            open(depth + 1);
+            form->SetModalResult(mrOk);
+        });
+        EXPECT_EQ(app->ShowModalForm(form), mrOk);
+    };
+    open(0);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(app->FormCount(), 1);
+    EXPECT_THROW(app->ShowModalForm(main), EInvalidOperation) << "a window on the stack already";
+    EXPECT_THROW(app->ShowModalForm(nullptr), EInvalidOperation);
+}
+
+TEST_F(AppTest, ShowModalFormOnAnEmptyStackRunsTheWindowAlone)
+{
+    Create();
+    TForm lone;
+    Application.QueueAsyncCall([&] {
+        EXPECT_EQ(app->TopForm(), &lone);
+        lone.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(app->ShowModalForm(&lone), mrOk);
+    EXPECT_EQ(app->FormCount(), 0);
+    EXPECT_EQ(app->TopForm(), nullptr);
+}
+
+TEST_F(AppTest, NoEventReachesADestroyedApp)
+{
+    Create();
+    TForm* main = StartMain();
+    app.reset();
+    trace.clear();
+    DeactivateAllForms();
+    main->Show();
+    Settle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"main-", "main+"})) << "the window's own handlers again";
+
+    // A handler handed out before the end does nothing after it.
+    app = std::make_unique<TApp>(u"zvtitle", 0, 0, false);
+    const TNotifyEvent stale = Application.OnActivate;
+    app.reset();
+    const size_t from = JournalLength();
+    stale(&Application);
+    EXPECT_EQ(JournalLength(), from);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "app/app.h"
+#include "app/vibration.h"
+#include "platform/wince/nled.h"
+#include "platform/wince/tick_count.h"
+#include "tests/support/device_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VibrationTest : public testing::Test {
+protected:
+    VibrationTest() { UseManualClock(true, 5000); }
+    ~VibrationTest() override { UseManualClock(false); }
+
+    TestDeviceFolder device;
+    // Vibrate uses no field of TApp; a second copy's window is not looked for.
+    TApp app {u"vibration", 0, 0, false};
+};
+
+struct PulseCase {
+    int32_t milliseconds;
+    uint32_t onFor;
+};
+
+TEST_F(VibrationTest, APulseSwitchesOnlyTheLastLedOnForItsLength)
+{
+    SetEmulatedLedCount(4);
+    for (const PulseCase c : {PulseCase{0, 0}, PulseCase{8, 8}, PulseCase{-5, 0}}) {
+        SCOPED_TRACE(c.milliseconds);
+        const size_t before = EmulatedLedChanges().size();
+        const uint32_t start = GetTickCount();
+        app.Vibrate(c.milliseconds);
+        const auto all = EmulatedLedChanges();
+        ASSERT_EQ(all.size(), before + 2);
+        const LedChange on = all[before];
+        const LedChange off = all[before + 1];
+        EXPECT_EQ(on.Led, 3u);
+        EXPECT_EQ(on.State, 1);
+        EXPECT_EQ(on.Ticks, start);
+        EXPECT_EQ(off.Led, 3u);
+        EXPECT_EQ(off.State, 0);
+        EXPECT_EQ(off.Ticks - on.Ticks, c.onFor);
+        EXPECT_EQ(GetTickCount() - start, c.onFor) << "returns once the pulse is over";
+        EXPECT_EQ(EmulatedLedState(3), 0);
+    }
+}
+
+TEST_F(VibrationTest, OnAndOffSwitchTheVibratorAlone)
+{
+    VibrateOn();
+    EXPECT_EQ(EmulatedLedState(1), 1);
+    EXPECT_EQ(EmulatedLedState(0), 0) << "the notification LED stays off";
+    VibrateOff();
+    EXPECT_EQ(EmulatedLedState(1), 0);
+}
+
+TEST_F(VibrationTest, ADeviceWithoutLedsDoesNotVibrate)
+{
+    SetEmulatedLedCount(0);
+    app.Vibrate(8);
+    EXPECT_TRUE(EmulatedLedChanges().empty());
+}
+
+TEST(VibrationRealTime, APulseWaitsItsLength)
+{
+    TestDeviceFolder device;
+    TApp app {u"vibration", 0, 0, false};
+    const uint32_t start = GetTickCount();
+    app.Vibrate(8);
+    EXPECT_GE(GetTickCount() - start, 8u);
+    const auto changes = EmulatedLedChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_GE(changes[1].Ticks - changes[0].Ticks, 8u);
+}
+
+} // namespace
