@@ -1,0 +1,29 @@
+// Writes the fuzzer's first inputs into the folder named on the command line:
+// a default song without its sine wave and the small song of the format tests.
+#include "tests/music/format_song.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void WriteSeed(const std::string& folder, const char* name, TMusic& music)
+{
+    std::ofstream(folder + "/" + name, std::ios::binary) << SongFileOf(music);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    auto plain = NewEngine();
+    plain->Instruments->Items(0)->FreeSamples();
+    WriteSeed(argv[1], "plain.Music", *plain);
+    WriteSeed(argv[1], "small.Music", *NewSmallSong());
+    return 0;
+}
