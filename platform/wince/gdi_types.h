@@ -1,15 +1,11 @@
 #pragma once
+#include "platform/wince/windows_types.h"
+
 #include <cstdint>
 
 // Records and constants of the Windows CE graphics calls, with the widths and
 // values those calls define.
 
-using BOOL = int32_t;
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using LONG = int32_t;
-using UINT = uint32_t;
 using COLORREF = uint32_t; // $00BBGGRR
 
 using HGDIOBJ = void*;
@@ -17,7 +13,6 @@ struct GdiBitmap;
 using HBITMAP = GdiBitmap*;
 struct GdiDeviceContext;
 using HDC = GdiDeviceContext*;
-using HANDLE = void*;
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
