@@ -1,5 +1,6 @@
 #include "platform/lcl/canvas.h"
 
+#include "platform/lcl/surface_image.h"
 #include "platform/wince/gdi.h"
 #include "platform/wince/gdi_surface.h"
 
@@ -20,11 +21,6 @@ QColor ToQColor(TColor color)
     return QColor(Red(color), Green(color), Blue(color));
 }
 
-QImage::Format FormatOf(const GdiSurface& surface)
-{
-    return surface.BitsPerPixel == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-}
-
 // Runs draw on a painter over the context's bitmap. Bottom-up rows cannot be
 // wrapped, so they are drawn in a copy and put back.
 template <class Draw>
@@ -35,13 +31,13 @@ void Paint(HDC handle, Draw draw)
         surface.BitsPerPixel == 1 || surface.Width == 0 || surface.Height == 0)
         return;
     if (surface.Stride > 0) {
-        QImage image(reinterpret_cast<uchar*>(surface.Top), surface.Width, surface.Height,
-                     qsizetype(surface.Stride) * 4, FormatOf(surface));
+        QImage image = ImageOnSurface(surface);
         QPainter painter(&image);
         draw(painter);
         return;
     }
-    QImage image(surface.Width, surface.Height, FormatOf(surface));
+    QImage image(surface.Width, surface.Height,
+                 surface.BitsPerPixel == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int32_t y = 0; y < surface.Height; ++y)
         std::copy_n(surface.Row(y), surface.Width, reinterpret_cast<uint32_t*>(image.scanLine(y)));
     {

@@ -1,6 +1,7 @@
 #include "platform/lcl/bitmap.h"
 #include "platform/lcl/canvas.h"
 #include "platform/lcl/colors.h"
+#include "platform/lcl/surface_canvas.h"
 #include "tests/platform/gdi_test_bitmap.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,39 @@ TEST(Bitmap, SizeAndFormatMakeAFreshBitmapBehindTheSameCanvas)
     EXPECT_FALSE(bitmap.SetSize(100000, 100000));
     EXPECT_EQ(bitmap.Width(), 3);
     EXPECT_EQ(bitmap.Height(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SurfaceCanvas, DrawsIntoCallerMemoryAndKeepsItsToolsAcrossAttachments)
+{
+    TSurfaceCanvas surface;
+    TCanvas& canvas = surface.Canvas();
+    canvas.Brush.Color = RGBToColor(5, 6, 7);
+    canvas.FillRect(0, 0, 10, 10); // nothing attached yet
+
+    std::vector<uint32_t> small(2 * 2, 0xFF000000);
+    ASSERT_TRUE(surface.Attach(small.data(), 2, 2, 8, 24));
+    canvas.FillRect(1, 0, 2, 2);
+    EXPECT_EQ(small, (std::vector<uint32_t>{0xFF000000, Bgra(5, 6, 7, 255), 0xFF000000, Bgra(5, 6, 7, 255)}));
+
+    std::vector<uint32_t> larger(3 * 2, 0);
+    ASSERT_TRUE(surface.Attach(larger.data(), 3, 2, 12, 32));
+    canvas.FillRect(0, 1, 3, 2);
+    EXPECT_EQ(larger, (std::vector<uint32_t>{0, 0, 0, Bgra(5, 6, 7, 255), Bgra(5, 6, 7, 255), Bgra(5, 6, 7, 255)}));
+    EXPECT_EQ(small[0], 0xFF000000u) << "the old memory is no longer drawn on";
+
+    TestBitmap source(1, 1);
+    source.At(0, 0) = Bgra(9, 9, 9, 9);
+    EXPECT_EQ(BitBlt(canvas.Handle(), 2, 0, 1, 1, source.Dc(), 0, 0, SRCCOPY), 1);
+    EXPECT_EQ(larger[2], Bgra(9, 9, 9, 9));
+
+    EXPECT_FALSE(surface.Attach(nullptr, 3, 2, 12, 32));
+    canvas.FillRect(0, 0, 3, 2);
+    EXPECT_EQ(larger[0], 0u) << "a failed attachment draws nowhere";
+    surface.Detach();
 }
 
 } // namespace
