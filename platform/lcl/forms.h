@@ -1,5 +1,9 @@
 #pragma once
+#include "platform/lcl/canvas.h"
 #include "platform/lcl/classes.h"
+#include "platform/lcl/colors.h"
+#include "platform/lcl/controls.h"
+#include "platform/lcl/menus.h"
 #include "platform/lcl/modal_results.h"
 #include "platform/wince/windows_types.h"
 
@@ -98,7 +102,44 @@ private:
     HWND handle_ = 0;
 };
 
+// A window with a client area of its own colour, an optional menu bar above
+// it, pen (mouse or touch) events in client coordinates and a canvas that
+// draws on the client area. Width and Height are the outer size, menu bar
+// included. What the canvas draws reaches the screen whole at the window's
+// next paint, never half drawn.
 class TForm : public TCustomForm {
+public:
+    TForm();
+    ~TForm() override;
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    TMainMenu* Menu() const { return menu_; }
+    // The form does not own the menu; nullptr takes the menu bar away. A
+    // menu that goes before the form must be taken away first.
+    void SetMenu(TMainMenu* menu);
+
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    // The client area's canvas. Asking for it schedules a paint.
+    TCanvas& Canvas();
+
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+protected:
+    bool WidgetEvent(QEvent* event) override;
+
+private:
+    struct TSurface;
+    void LayOut();
+    bool MouseEvent(QEvent* event);
+
+    TColor color_ = clWhite;
+    TMainMenu* menu_ = nullptr;
+    std::unique_ptr<QWidget> menuBar_;
+    std::unique_ptr<TSurface> surface_;
 };
 
 // True while Form is a live form of this process.

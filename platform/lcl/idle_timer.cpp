@@ -1,5 +1,6 @@
 #include "platform/lcl/idle_timer.h"
 
+#include "platform/lcl/forms.h"
 #include "platform/lcl/qt_application.h"
 
 #include <QTimer>
@@ -24,13 +25,7 @@ TIdleTimer::TIdleTimer()
     EnsureQtApplication();
     timer_ = std::make_unique<QTimer>();
     timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
-        // As the message loop does: an error of one tick does not stop the next.
-        try {
-            Tick();
-        } catch (...) {
-        }
-    });
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
     Restart();
 }
 
@@ -56,9 +51,8 @@ bool TIdleTimer::Tick()
 {
     if (!enabled_ || interval_ == 0)
         return false;
-    // A copy: the handler may replace itself.
-    if (const TNotifyEvent handler = OnTimer)
-        handler(this);
+    // An error of one tick goes to the application, as the message loop's do.
+    CallNotifyEvent(OnTimer, this);
     return true;
 }
 

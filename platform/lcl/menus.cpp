@@ -1,5 +1,7 @@
 #include "platform/lcl/menus.h"
 
+#include "platform/lcl/forms.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,8 +51,8 @@ TMenuItem* TMenuItem::Items(int index) const
 
 void TMenuItem::Click()
 {
-    if (const TNotifyEvent handler = OnClick)
-        handler(this);
+    if (OnClick)
+        CallNotifyEvent(OnClick, this);
     else if (action_)
         action_->Execute();
 }
@@ -67,12 +69,9 @@ void TMenuItem::Show(QWidget* menu)
             item->Show(submenu);
     } else {
         shown_ = new QAction(MenuText(caption_), menu);
+        // A failing command goes to the application and leaves the menu working.
         QObject::connect(shown_, &QAction::triggered, [this] {
-            // As the message loop does: a failing command leaves the menu working.
-            try {
-                Click();
-            } catch (...) {
-            }
+            CallNotifyEvent([this](TObject*) { Click(); }, this);
         });
     }
     shown_->setVisible(visible_);

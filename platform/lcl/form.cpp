@@ -1,0 +1,187 @@
+#include "platform/lcl/forms.h"
+
+#include "platform/wince/gdi.h"
+#include "platform/wince/gdi_surface.h"
+
+#include <QImage>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+// The client area's pixels, with a device context over them for the canvas.
+struct TForm::TSurface {
+    TSurface() { dc = CreateCompatibleDC(nullptr); }
+    ~TSurface()
+    {
+        Release();
+        DeleteDC(dc);
+    }
+
+    // A new surface of the client's size in the form's colour.
+    void Resize(int32_t width, int32_t height, TColor color)
+    {
+        if (width == image.width() && height == image.height())
+            return;
+        Release();
+        image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+        image.fill(QColor(Red(color), Green(color), Blue(color)));
+        if (!image.isNull()) {
+            bitmap = CreateBitmapOnMemory(image.bits(), image.width(), image.height(),
+                                          int32_t(image.bytesPerLine()), 24);
+            stock = SelectObject(dc, bitmap);
+        }
+        canvas.SetHandle(bitmap ? dc : nullptr);
+    }
+
+    void Release()
+    {
+        if (bitmap) {
+            SelectObject(dc, stock);
+            DeleteObject(bitmap);
+            bitmap = nullptr;
+        }
+    }
+
+    QImage image;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ stock = nullptr;
+    TCanvas canvas;
+};
+
+TForm::TForm() : surface_(std::make_unique<TSurface>())
+{
+    QWidget* widget = Widget();
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    widget->setAttribute(Qt::WA_NoSystemBackground);
+    // Moves without a button held reach OnMouseMove too.
+    widget->setMouseTracking(true);
+}
+
+// The menu may be gone already (a derived form's member): only the bar goes.
+TForm::~TForm()
+{
+    menuBar_.reset();
+}
+
+void TForm::SetColor(TColor color)
+{
+    color_ = color;
+    surface_->image.fill(QColor(Red(color), Green(color), Blue(color)));
+    Widget()->update();
+}
+
+void TForm::SetMenu(TMainMenu* menu)
+{
+    if (menu_)
+        menu_->Unshow();
+    menuBar_.reset();
+    menu_ = menu;
+    if (menu_) {
+        auto bar = std::make_unique<QMenuBar>(Widget());
+        // Inside the window on every desktop, so the outer size holds it.
+        bar->setNativeMenuBar(false);
+        menu_->ShowIn(bar.get());
+        bar->show();
+        menuBar_ = std::move(bar);
+    }
+    LayOut();
+}
+
+int32_t TForm::ClientWidth() const
+{
+    return Width();
+}
+
+int32_t TForm::ClientHeight() const
+{
+    return std::max(Height() - (menuBar_ ? MenuBarHeight : 0), 0);
+}
+
+TCanvas& TForm::Canvas()
+{
+    Widget()->update();
+    return surface_->canvas;
+}
+
+void TForm::LayOut()
+{
+    if (menuBar_)
+        menuBar_->setGeometry(0, 0, Width(), MenuBarHeight);
+    surface_->Resize(ClientWidth(), ClientHeight(), color_);
+    Widget()->update();
+}
+
+bool TForm::WidgetEvent(QEvent* event)
+{
+    if (!surface_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Resize:
+        LayOut();
+        return false;
+    case QEvent::Paint: {
+        QPainter painter(Widget());
+        painter.drawImage(0, menuBar_ ? MenuBarHeight : 0, surface_->image);
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        return MouseEvent(event);
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+TShiftState ShiftOf(const QMouseEvent& event)
+{
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers keys = event.modifiers();
+    if (keys & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (keys & Qt::AltModifier)
+        shift |= ssAlt;
+    if (keys & Qt::ControlModifier)
+        shift |= ssCtrl;
+    const Qt::MouseButtons buttons = event.buttons();
+    if (buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
+    return shift;
+}
+
+} // namespace
+
+bool TForm::MouseEvent(QEvent* event)
+{
+    const auto& mouse = static_cast<const QMouseEvent&>(*event);
+    const QPoint at = mouse.position().toPoint();
+    const int32_t x = at.x();
+    const int32_t y = at.y() - (menuBar_ ? MenuBarHeight : 0);
+    const TShiftState shift = ShiftOf(mouse);
+    if (event->type() == QEvent::MouseMove) {
+        if (const TMouseMoveEvent handler = OnMouseMove)
+            CallNotifyEvent([&](TObject* sender) { handler(sender, shift, x, y); }, this);
+        return true;
+    }
+    TMouseButton button = mbLeft;
+    if (mouse.button() == Qt::RightButton)
+        button = mbRight;
+    else if (mouse.button() == Qt::MiddleButton)
+        button = mbMiddle;
+    else if (mouse.button() != Qt::LeftButton)
+        return false;
+    if (const TMouseEvent handler = event->type() == QEvent::MouseButtonRelease ? OnMouseUp : OnMouseDown)
+        CallNotifyEvent([&](TObject* sender) { handler(sender, button, shift, x, y); }, this);
+    return true;
+}
