@@ -1,23 +1,41 @@
 #include "music/mix_kernels.h"
 
+#include "app/value_helpers.h"
 #include "music/synth.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
-// Frame index of output frame i; the sum stays below 2^31, but i * rate alone may not.
-inline int32_t SourceFrame(int32_t position, int32_t rate, int32_t i)
+constexpr int FractionBits = 11;
+
+// The position of output frame I; below 2^31 for every frame the run reads,
+// though I * Rate alone may not be.
+inline uint32_t PositionAt(const TMixRun& run, int32_t i)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(i) * static_cast<uint32_t>(rate)) >> 11;
+    return static_cast<uint32_t>(run.Position) + static_cast<uint32_t>(i) * static_cast<uint32_t>(run.Rate);
 }
 
-void MixRun32Plain(int32_t* sums, const int16_t* data, int32_t position, int32_t rate, int32_t count,
-                   int32_t gainL, int32_t gainR)
+inline int32_t FrameAt(const TMixRun& run, int32_t i)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t k = SourceFrame(position, rate, i);
-        sums[2 * i] += data[2 * k] * gainL / UnityGain;
-        sums[2 * i + 1] += data[2 * k + 1] * gainR / UnityGain;
+    return static_cast<int32_t>(PositionAt(run, i) >> FractionBits);
+}
+
+// Frames From..Count-1 of the run.
+void MixFramesPlain(int32_t* sums, const TMixRun& run, int32_t from)
+{
+    for (int32_t i = from; i < run.Count; ++i) {
+        const int32_t k = FrameAt(run, i);
+        sums[2 * i] += run.Data[2 * k] * run.GainL / UnityGain;
+        sums[2 * i + 1] += run.Data[2 * k + 1] * run.GainR / UnityGain;
     }
+}
+
+void MixRun32Plain(int32_t* sums, const TMixRun& run)
+{
+    MixFramesPlain(sums, run, 0);
 }
 
 bool Always()
@@ -25,18 +43,190 @@ bool Always()
     return true;
 }
 
-const TMixKernel Kernels[] = {
-    {"plain", MixRun32Plain, Always},
-};
+#if defined(__x86_64__)
 
-} // namespace
+// x div 768 truncated, for every 32-bit x: the high half of x * M, shifted
+// right by 7, plus one for negative x.
+constexpr int32_t Div768Magic = 0x2AAAAAAB;
+constexpr int Div768Shift = 7;
 
-std::span<const TMixKernel> MixKernels()
+// ---- AVX2: eight frames a pass, gathered ----
+
+__attribute__((target("avx2"))) inline __m256i Div768(__m256i x)
 {
-    return Kernels;
+    const __m256i magic = _mm256_set1_epi32(Div768Magic);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(x, magic), 32);
+    const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(x, 32), magic);
+    const __m256i high = _mm256_blend_epi32(even, odd, 0b10101010);
+    return _mm256_sub_epi32(_mm256_srai_epi32(high, Div768Shift), _mm256_srai_epi32(x, 31));
 }
 
-namespace {
+__attribute__((target("avx2"))) inline void AddScaled(int32_t* sums, __m128i pairs, __m256i gains)
+{
+    auto* out = reinterpret_cast<__m256i*>(sums);
+    const __m256i scaled = Div768(_mm256_mullo_epi32(_mm256_cvtepi16_epi32(pairs), gains));
+    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), scaled));
+}
+
+// A gather brings eight frames as (left, right) pairs, which widen in place
+// to the interleaved order of the sums.
+__attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& run)
+{
+    const auto* frames = reinterpret_cast<const int*>(run.Data);
+    const __m256i gains = _mm256_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
+                                            run.GainL, run.GainR);
+    __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(run.Position),
+                                         _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                            _mm256_set1_epi32(run.Rate)));
+    const __m256i advance = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(run.Rate) * 8));
+    int32_t i = 0;
+    for (; i + 8 <= run.Count; i += 8) {
+        const __m256i pairs = _mm256_i32gather_epi32(frames, _mm256_srli_epi32(positions, FractionBits), 4);
+        AddScaled(sums + 2 * i, _mm256_castsi256_si128(pairs), gains);
+        AddScaled(sums + 2 * i + 8, _mm256_extracti128_si256(pairs, 1), gains);
+        positions = _mm256_add_epi32(positions, advance);
+    }
+    MixFramesPlain(sums, run, i);
+}
+
+// ---- AVX-512: sixteen frames a pass from a window of the sample ----
+
+// GCC 12's AVX-512 headers fill unused lanes from a self-initialised
+// variable, which -Wmaybe-uninitialized reports at every use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+__attribute__((target("avx512f"))) inline __m512i Div768(__m512i x)
+{
+    const __m512i magic = _mm512_set1_epi32(Div768Magic);
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(x, magic), 32);
+    const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(x, 32), magic);
+    const __m512i high = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+    return _mm512_sub_epi32(_mm512_srai_epi32(high, Div768Shift), _mm512_srai_epi32(x, 31));
+}
+
+__attribute__((target("avx512f"))) inline __mmask16 LowLanes(int32_t lanes)
+{
+    return lanes >= 16 ? __mmask16{0xFFFF} : lanes <= 0 ? __mmask16{0} : static_cast<__mmask16>((1u << lanes) - 1);
+}
+
+// Up to eight frames given as (left, right) pairs, scaled and added to their
+// sums. Lanes beyond Frames are not touched: the next pass reads them. Whole
+// passes use plain loads and stores of their own width, since a load that
+// overlaps an earlier masked store waits for that store to complete.
+__attribute__((target("avx512f"))) inline void AddScaled(int32_t* sums, __m256i pairs, __m512i gains, int32_t frames)
+{
+    const __m512i scaled = Div768(_mm512_mullo_epi32(_mm512_cvtepi16_epi32(pairs), gains));
+    if (frames >= 8) {
+        _mm512_storeu_si512(sums, _mm512_add_epi32(_mm512_loadu_si512(sums), scaled));
+    } else if (frames == 4) {
+        auto* out = reinterpret_cast<__m256i*>(sums);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm512_castsi512_si256(scaled)));
+    } else {
+        const __mmask16 mask = LowLanes(2 * frames);
+        _mm512_mask_storeu_epi32(sums, mask, _mm512_add_epi32(_mm512_maskz_loadu_epi32(mask, sums), scaled));
+    }
+}
+
+// Up to sixteen frames; a half without frames is skipped entirely, since
+// even an empty masked store holds up the next pass's loads.
+__attribute__((target("avx512f"))) inline void AddPairs(int32_t* sums, __m512i pairs, __m512i gains, int32_t frames)
+{
+    AddScaled(sums, _mm512_castsi512_si256(pairs), gains, frames);
+    if (frames > 8) {
+        AddScaled(sums + 16, _mm512_extracti64x4_epi64(pairs, 1), gains, frames - 8);
+    }
+}
+
+// The source frames one pass may take from: two loads and a permute cost a
+// fraction of a gather.
+constexpr int32_t WindowFrames = 32;
+
+// As many output frames (16, 8 or 4) as always fit the window at this rate; 0: gather.
+__attribute__((target("avx512f"))) int32_t FramesPerWindow(int32_t rate)
+{
+    for (int32_t frames = 16; frames >= 4; frames /= 2) {
+        if (int64_t{UnityRate - 1} + int64_t{frames - 1} * rate < int64_t{WindowFrames} * UnityRate) {
+            return frames;
+        }
+    }
+    return 0;
+}
+
+__attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun& run, __m512i gains,
+                                                    __m512i offsets)
+{
+    const auto* frames = reinterpret_cast<const int*>(run.Data);
+    __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(run.Position), offsets);
+    const __m512i advance = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(run.Rate) * 16));
+    for (int32_t i = 0; i < run.Count; i += 16) {
+        const __m512i pairs = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), LowLanes(run.Count - i),
+                                                          _mm512_srli_epi32(positions, FractionBits), frames, 4);
+        AddPairs(sums + 2 * i, pairs, gains, MinValue(run.Count - i, 16));
+        positions = _mm512_add_epi32(positions, advance);
+    }
+}
+
+__attribute__((target("avx512f"))) void MixRun32Avx512(int32_t* sums, const TMixRun& run)
+{
+    const auto* frames = reinterpret_cast<const int*>(run.Data);
+    const __m512i gains = _mm512_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
+                                            run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
+                                            run.GainL, run.GainR, run.GainL, run.GainR);
+    const __m512i offsets =
+        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm512_set1_epi32(run.Rate));
+    const int32_t perPass = FramesPerWindow(run.Rate);
+    if (perPass == 0) {
+        MixGathered(sums, run, gains, offsets);
+        return;
+    }
+    const auto passAdvance = static_cast<uint32_t>(perPass) * static_cast<uint32_t>(run.Rate);
+    uint32_t first = PositionAt(run, 0);
+    for (int32_t i = 0; i < run.Count; i += perPass) {
+        const int32_t n = MinValue(run.Count - i, perPass);
+        const auto k0 = static_cast<int32_t>(first >> FractionBits);
+        __m512i low;
+        __m512i high;
+        if (k0 + WindowFrames <= run.Frames) {
+            low = _mm512_loadu_si512(frames + k0);
+            high = _mm512_loadu_si512(frames + k0 + 16);
+        } else {
+            // Near the end of the data only the frames this pass reads are loaded.
+            const int32_t needed = FrameAt(run, i + n - 1) - k0 + 1;
+            low = _mm512_maskz_loadu_epi32(LowLanes(needed), frames + k0);
+            high = _mm512_maskz_loadu_epi32(LowLanes(needed - 16), frames + k0 + 16);
+        }
+        const __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first)), offsets);
+        const __m512i window = _mm512_sub_epi32(_mm512_srli_epi32(positions, FractionBits), _mm512_set1_epi32(k0));
+        AddPairs(sums + 2 * i, _mm512_permutex2var_epi32(low, window, high), gains, n);
+        first += passAdvance;
+    }
+}
+
+#pragma GCC diagnostic pop
+
+bool HasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+bool HasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+#endif
+
+const TMixKernel Kernels[] = {
+    {"plain", MixRun32Plain, Always},
+#if defined(__x86_64__)
+    {"avx2", MixRun32Avx2, HasAvx2},
+    {"avx512", MixRun32Avx512, HasAvx512},
+#endif
+};
 
 TMixRun32 ChooseKernel()
 {
@@ -54,17 +244,21 @@ const TMixRun32 ChosenKernel = ChooseKernel();
 
 } // namespace
 
+std::span<const TMixKernel> MixKernels()
+{
+    return Kernels;
+}
+
 TMixRun32 ActiveMixKernel()
 {
     return ChosenKernel != nullptr ? ChosenKernel : Kernels[0].Run;
 }
 
-void MixRun64(int64_t* sums, const int16_t* data, int32_t position, int32_t rate, int32_t count, int32_t gainL,
-              int32_t gainR)
+void MixRun64(int64_t* sums, const TMixRun& run)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t k = SourceFrame(position, rate, i);
-        sums[2 * i] += int64_t{data[2 * k]} * gainL / UnityGain;
-        sums[2 * i + 1] += int64_t{data[2 * k + 1]} * gainR / UnityGain;
+    for (int32_t i = 0; i < run.Count; ++i) {
+        const int32_t k = FrameAt(run, i);
+        sums[2 * i] += int64_t{run.Data[2 * k]} * run.GainL / UnityGain;
+        sums[2 * i + 1] += int64_t{run.Data[2 * k + 1]} * run.GainR / UnityGain;
     }
 }

@@ -64,10 +64,11 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
         const int64_t room = int64_t{limit} * UnityRate - position;
         const int64_t framesToLimit = (room + rate - 1) / rate;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(framesToLimit, frameCount - frame));
+        const TMixRun run{data, playable, position, rate, count, gainL, gainR};
         if (narrow) {
-            kernel(sums.Narrow + 2 * frame, data, position, rate, count, gainL, gainR);
+            kernel(sums.Narrow + 2 * frame, run);
         } else {
-            MixRun64(sums.Wide + 2 * frame, data, position, rate, count, gainL, gainR);
+            MixRun64(sums.Wide + 2 * frame, run);
         }
         position = SaturateToInt32(position + int64_t{count} * rate);
         frame += count;
@@ -97,14 +98,16 @@ void TSynth::MixVoices(int32_t frameCount)
             MixVoice(voice, sums, frameCount, kernel);
         }
     }
-    for (int32_t f = 0; f < frameCount; ++f) {
-        int64_t left = sums.Narrow[2 * f];
-        int64_t right = sums.Narrow[2 * f + 1];
-        if (sums.AnyWide) {
-            left += sums.Wide[2 * f];
-            right += sums.Wide[2 * f + 1];
+    if (sums.AnyWide) {
+        for (int32_t f = 0; f < frameCount; ++f) {
+            Output[f].Left = ClampToSample(sums.Narrow[2 * f] + sums.Wide[2 * f]);
+            Output[f].Right = ClampToSample(sums.Narrow[2 * f + 1] + sums.Wide[2 * f + 1]);
         }
-        Output[f].Left = ClampToSample(left);
-        Output[f].Right = ClampToSample(right);
+        return;
+    }
+    // The common case apart, in 32 bits, so that it vectorises.
+    for (int32_t f = 0; f < frameCount; ++f) {
+        Output[f].Left = static_cast<int16_t>(std::clamp(sums.Narrow[2 * f], -32768, 32767));
+        Output[f].Right = static_cast<int16_t>(std::clamp(sums.Narrow[2 * f + 1], -32768, 32767));
     }
 }

@@ -153,47 +153,55 @@ TEST(SynthMixReference, RenderMatchesTheStraightforwardLoopBitForBit)
 
 TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
 {
-    // Guard sums after the run catch a kernel that writes past its frames.
+    // Guard sums after the run catch a kernel that writes past its frames;
+    // data that ends right after the last frame read catches one that reads past it.
     constexpr int32_t guard = 64;
     constexpr int32_t sentinel = 0x5EAD5EAD;
     std::mt19937 random(4410);
-    std::vector<int16_t> data(2 * 50000);
-    for (int16_t& sample : data) {
+    std::vector<int16_t> source(2 * 50000);
+    for (int16_t& sample : source) {
         sample = static_cast<int16_t>(Between(random, -32768, 32767));
     }
-    data[0] = -32768;
-    data[1] = 32767;
-    const int32_t frames = static_cast<int32_t>(data.size() / 2);
+    source[0] = -32768;
+    source[1] = 32767;
+    const int32_t sourceFrames = static_cast<int32_t>(source.size() / 2);
     for (const TMixKernel& kernel : MixKernels()) {
         if (!kernel.Supported()) {
             GTEST_LOG_(INFO) << "kernel " << kernel.Name << " skipped: this processor lacks it";
             continue;
         }
-        for (int32_t run = 0; run < 3000; ++run) {
-            const int32_t count = run < 40 ? run : Between(random, 0, MaxFramesPerBuffer);
-            const int32_t rate = Pick(random, {1, 2048, 2049, 3000, 4096, Between(random, 1, 30000)});
-            const int64_t span = int64_t{std::max(count - 1, 0)} * rate;
-            const int64_t room = int64_t{frames} * UnityRate - 1 - span;
+        for (int32_t attempt = 0; attempt < 4000; ++attempt) {
+            TMixRun run{};
+            run.Count = attempt < 40 ? attempt : Between(random, 0, MaxFramesPerBuffer);
+            run.Rate = Pick(random, {1, 77, 2048, 2049, 3000, 4096, 4232, 4233, 9070, 9071, 21162, 21163,
+                                     Between(random, 1, 40000)});
+            const int64_t span = int64_t{std::max(run.Count - 1, 0)} * run.Rate;
+            const int64_t room = int64_t{sourceFrames} * UnityRate - 1 - span;
             if (room < 0) {
                 continue;
             }
-            const int32_t position = static_cast<int32_t>(std::uniform_int_distribution<int64_t>(0, room)(random));
-            const int32_t gainL = Pick(random, {0, 1, 768, 65535, Between(random, 0, 65535)});
-            const int32_t gainR = Pick(random, {0, 767, 65535, Between(random, 0, 65535)});
-            std::vector<int32_t> sums(2 * (count + guard));
+            run.Position = static_cast<int32_t>(std::uniform_int_distribution<int64_t>(0, room)(random));
+            const int32_t lastRead = static_cast<int32_t>((run.Position + span) / UnityRate);
+            run.Frames = Pick(random, {lastRead + 1, lastRead + 1, Between(random, lastRead + 1, sourceFrames)});
+            const std::vector<int16_t> data(source.begin(), source.begin() + 2 * run.Frames);
+            run.Data = data.data();
+            run.GainL = Pick(random, {0, 1, 768, 65535, Between(random, 0, 65535)});
+            run.GainR = Pick(random, {0, 767, 65535, Between(random, 0, 65535)});
+            std::vector<int32_t> sums(2 * (run.Count + guard));
             for (int32_t& sum : sums) {
                 sum = Between(random, -1000000, 1000000);
             }
-            std::fill(sums.begin() + 2 * count, sums.end(), sentinel);
+            std::fill(sums.begin() + 2 * run.Count, sums.end(), sentinel);
             std::vector<int32_t> expected = sums;
-            for (int32_t i = 0; i < count; ++i) {
-                const int32_t k = static_cast<int32_t>((int64_t{position} + int64_t{i} * rate) / UnityRate);
-                expected[2 * i] += data[2 * k] * gainL / UnityGain;
-                expected[2 * i + 1] += data[2 * k + 1] * gainR / UnityGain;
+            for (int32_t i = 0; i < run.Count; ++i) {
+                const int32_t k = static_cast<int32_t>((int64_t{run.Position} + int64_t{i} * run.Rate) / UnityRate);
+                expected[2 * i] += data[2 * k] * run.GainL / UnityGain;
+                expected[2 * i + 1] += data[2 * k + 1] * run.GainR / UnityGain;
             }
-            kernel.Run(sums.data(), data.data(), position, rate, count, gainL, gainR);
-            ASSERT_EQ(sums, expected) << kernel.Name << ": count " << count << ", rate " << rate << ", position "
-                                      << position << ", gains " << gainL << " " << gainR;
+            kernel.Run(sums.data(), run);
+            ASSERT_EQ(sums, expected) << kernel.Name << ": count " << run.Count << ", rate " << run.Rate
+                                      << ", position " << run.Position << ", frames " << run.Frames << ", gains "
+                                      << run.GainL << " " << run.GainR;
         }
     }
 }
