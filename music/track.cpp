@@ -38,33 +38,3 @@ void TTrack::Clear()
     StartTime = 0;
     ClearEvents();
 }
-
-void TTrack::DeleteEvent(int32_t index)
-{
-    if (index < 0 || index >= EventCount())
-        return;
-    if (TWaveData* wave = Events[index]->Wave) {
-        delete[] wave->Data;
-        delete wave;
-    }
-    Events.erase(Events.begin() + index);
-}
-
-void TTrack::ClearEvents()
-{
-    for (int32_t index = EventCount() - 1; index >= 0; --index)
-        DeleteEvent(index);
-    Events.clear();
-    if (Owner)
-        Owner->Modified = true;
-    Cursor = 0;
-    Current = TMusicEvent{};
-    TransposeOffset = 0;
-    MinPitch = 0;
-    Pedal = 1;
-}
-
-int32_t TTrack::EventCount() const
-{
-    return static_cast<int32_t>(Events.size());
-}

@@ -3,8 +3,13 @@
 #include "music/section.h"
 #include "music/track.h"
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Track ids are 16-bit.
+inline constexpr size_t TrackIdCount = 65536;
 
 // The song's tracks and the sequencer's state: the song position, a live
 // position that runs while the transport is stopped, the section records, the
@@ -56,6 +61,36 @@ public:
     TSection Sections[MaxSections] = {};
     TSectionQueue Queues[QueueCount] = {};
     uint32_t ChordKeys = 0; // bit k: key k mod 24 is held on a live chord track
+    // Whether some track was soloed when the current sequencer step began.
+    bool Soloed = false;
+
+private:
+    void PlaySongSections();
+    // True when some queue held waiting sections.
+    bool PlayQueues(int32_t time);
+    void EndSong(int32_t length);
+    // A fixed-length section starts RestartOffset ms into its tracks.
+    void RestartSection(const TSection& section, int32_t time);
+    template <typename Action>
+    void ForEachTrackOf(int32_t id, Action action);
+    void IndexTracks();
+    void ForgetTracks();
+    TTrack& TrackAt(int32_t index) { return static_cast<TTrack&>(*TMusicCollection::Items[index]); }
+    int32_t TrackCount() const { return CountOf(-1); }
+
+    // The tracks of each id as chains in index order, built for the length of
+    // one sequencer step so that finding a section's tracks does not visit
+    // every track: FirstTrackOfId holds index + 1 of an id's first track (0:
+    // none), NextTrackOfId the index + 1 of the next track with the same id.
+    // Not built beyond the number of tracks the mixer plays.
+    static constexpr int32_t MaxIndexedTracks = 1023;
+    uint16_t FirstTrackOfId[TrackIdCount] = {};
+    uint16_t NextTrackOfId[MaxIndexedTracks] = {};
+    bool TracksIndexed = false;
+    // Sets of track ids for one sequencer step, kept here so that a step
+    // allocates nothing; empty between steps.
+    std::bitset<TrackIdCount> TrackIdsPlaying;
+    std::bitset<TrackIdCount> TrackIdsQueued;
 };
 
 // A 16-bit id, 1..59995, for the section record that a merge adds.

@@ -12,11 +12,6 @@ constexpr int32_t OctaveSemitones = 12;
 // an octave lower.
 constexpr int32_t OctaveSteps = 14;
 
-bool IsWhiteKey(int32_t note)
-{
-    return (WhiteKeyMask >> (note % OctaveSemitones)) & 1;
-}
-
 int32_t StepWhiteKeysUp(int32_t note, int32_t steps)
 {
     // Above the highest note the result is clamped anyway, so the walk stops.
@@ -50,7 +45,7 @@ int32_t StepWhiteKeysDown(int32_t note, int32_t steps)
 
 int32_t TransposeNote(int32_t note, int32_t steps, bool diatonic)
 {
-    if (steps != 0 && diatonic && note >= 0 && IsWhiteKey(note))
+    if (steps != 0 && diatonic && IsWhiteKey(note))
         note = steps > 0 ? StepWhiteKeysUp(note, steps) : StepWhiteKeysDown(note, steps);
     else
         note = static_cast<int32_t>(std::clamp<int64_t>(int64_t{note} + steps, 0, HighestNote));

@@ -1,0 +1,217 @@
+#include "sequencer_fixture.h"
+
+#include <string>
+
+namespace {
+
+using TracksQueuesTest = SequencerTest;
+
+std::string NameOf(const TSection& section)
+{
+    return std::string(reinterpret_cast<const char*>(section.Name + 1), section.Name[0]);
+}
+
+TEST_F(TracksQueuesTest, SetSectionAddsAZeroedRecordAndUpdatesAnExistingOne)
+{
+    tracks_.Sections[0].Mode = 7;
+    tracks_.Sections[0].Reserved2[15] = 9;
+    tracks_.SetSection(12, -1, "Verse");
+    ASSERT_EQ(tracks_.SectionCount, 1);
+    TSection& section = tracks_.Sections[0];
+    EXPECT_EQ(section.Id, 12);
+    EXPECT_EQ(section.ParentId, -1);
+    EXPECT_EQ(NameOf(section), "Verse");
+    EXPECT_EQ(section.Mode, 0);
+    EXPECT_EQ(section.Reserved2[15], 0);
+    EXPECT_EQ(section.NextId, 0);
+
+    section.Mode = 1;
+    section.Loop = 1;
+    tracks_.SetSection(12, 4, std::string(40, 'x'));
+    EXPECT_EQ(tracks_.SectionCount, 1);
+    EXPECT_EQ(section.ParentId, 4);
+    EXPECT_EQ(NameOf(section), std::string(31, 'x'));
+    EXPECT_EQ(section.Mode, 1) << "an update keeps the playing fields";
+    EXPECT_EQ(section.Loop, 1);
+}
+
+TEST_F(TracksQueuesTest, SetSectionKeepsAtMost1023Records)
+{
+    for (int32_t id = 1; id <= 1024; ++id)
+        tracks_.SetSection(id, -1, "S");
+    EXPECT_EQ(tracks_.SectionCount, 1023);
+    EXPECT_NE(tracks_.FindSection(1023), nullptr);
+    EXPECT_EQ(tracks_.FindSection(1024), nullptr);
+    tracks_.SetSection(5, 3, "Again");
+    EXPECT_EQ(tracks_.FindSection(5)->ParentId, 3) << "existing records are still updated";
+}
+
+TEST_F(TracksQueuesTest, FindSectionLooksOnlyAtCountedRecordsAndTakesTheFirst)
+{
+    tracks_.Sections[3].Id = 8;
+    tracks_.SectionCount = 3;
+    EXPECT_EQ(tracks_.FindSection(8), nullptr);
+    tracks_.Sections[1].Id = 8;
+    tracks_.Sections[2].Id = 8;
+    EXPECT_EQ(tracks_.FindSection(8), &tracks_.Sections[1]);
+    tracks_.SectionCount = 5000; // as a broken song might leave it
+    EXPECT_EQ(tracks_.FindSection(-77), nullptr);
+}
+
+TEST_F(TracksQueuesTest, ALoopingSectionIsNotQueuedTwiceInARow)
+{
+    TSection& looping = AddSection(1, 1, true);
+    TSection& plain = AddSection(2, 1);
+    TSectionQueue& queue = tracks_.Queues[3];
+    tracks_.QueueSection(3, &looping);
+    tracks_.QueueSection(3, &looping);
+    EXPECT_EQ(queue.Count, 1);
+    tracks_.QueueSection(3, &plain);
+    tracks_.QueueSection(3, &plain);
+    EXPECT_EQ(queue.Count, 3);
+    tracks_.QueueSection(3, &looping);
+    EXPECT_EQ(queue.Count, 4);
+
+    TSectionQueue& other = tracks_.Queues[4];
+    other.CurrentSection = &looping;
+    tracks_.QueueSection(4, &looping);
+    EXPECT_EQ(other.Count, 0) << "the current section counts when nothing waits";
+}
+
+TEST_F(TracksQueuesTest, AQueueKeeps255WaitingSections)
+{
+    TSection& plain = AddSection(2, 1);
+    TSection& last = AddSection(3, 1);
+    for (int32_t i = 0; i < MaxWaitingSections; ++i)
+        tracks_.QueueSection(255, &plain);
+    tracks_.QueueSection(255, &last);
+    const TSectionQueue& queue = tracks_.Queues[255];
+    EXPECT_EQ(queue.Count, MaxWaitingSections);
+    EXPECT_EQ(queue.Waiting[MaxWaitingSections - 1], &plain);
+    EXPECT_EQ(queue.CurrentSection, nullptr);
+}
+
+TEST_F(TracksQueuesTest, QueueIndicesOutsideTheTableAreIgnored)
+{
+    TSection& plain = AddSection(2, 1);
+    for (int32_t index : {-1, -128, 256, 1000, INT32_MIN}) {
+        tracks_.QueueSection(index, &plain);
+        tracks_.SetQueueChord(index, 5);
+        tracks_.NextSection(index, 0);
+    }
+    for (const TSectionQueue& queue : tracks_.Queues) {
+        EXPECT_EQ(queue.Count, 0);
+        EXPECT_EQ(queue.ChordMask, 0);
+        EXPECT_EQ(queue.CurrentSection, nullptr);
+    }
+}
+
+TEST_F(TracksQueuesTest, NextSectionTakesTheOldestWaitingOne)
+{
+    TSection& a = AddSection(1, 1);
+    TSection& b = AddSection(2, 1);
+    TSectionQueue& queue = tracks_.Queues[0];
+    tracks_.QueueSection(0, &a);
+    tracks_.QueueSection(0, nullptr);
+    tracks_.QueueSection(0, &b);
+    tracks_.SetQueueChord(0, 0x10);
+    tracks_.NextSection(0, 0);
+    EXPECT_EQ(queue.CurrentSection, &a);
+    ASSERT_EQ(queue.Count, 2);
+    EXPECT_EQ(queue.Waiting[0], nullptr);
+    EXPECT_EQ(queue.Waiting[1], &b);
+    EXPECT_EQ(queue.ChordMask, 0x10);
+    tracks_.NextSection(0, 0);
+    EXPECT_EQ(queue.CurrentSection, nullptr);
+    EXPECT_EQ(queue.ChordMask, 0) << "an empty entry clears the chord";
+    tracks_.NextSection(0, 0);
+    EXPECT_EQ(queue.CurrentSection, &b);
+    EXPECT_EQ(queue.Count, 0);
+}
+
+struct NextIdCase {
+    const char* name;
+    int32_t nextId;
+    int32_t expectedId; // 0: none
+};
+
+class NextIdTest : public SequencerTest, public testing::WithParamInterface<NextIdCase> {};
+
+TEST_P(NextIdTest, AFinishedSectionIsFollowedByItsNextId)
+{
+    const NextIdCase& c = GetParam();
+    TSection& looping = AddSection(1, 1, true);
+    TSection& finished = AddSection(2, 1);
+    AddSection(3, 1);
+    finished.NextId = c.nextId;
+    TSectionQueue& queue = tracks_.Queues[6];
+    tracks_.QueueSection(6, &looping);
+    tracks_.NextSection(6, 0);
+    EXPECT_EQ(queue.LastLooping, &looping);
+    tracks_.QueueSection(6, &finished);
+    tracks_.NextSection(6, 0);
+    tracks_.SetQueueChord(6, 1);
+    tracks_.NextSection(6, 0);
+    if (c.expectedId == 0) {
+        EXPECT_EQ(queue.CurrentSection, nullptr);
+        EXPECT_EQ(queue.ChordMask, 0);
+    } else {
+        ASSERT_NE(queue.CurrentSection, nullptr);
+        EXPECT_EQ(queue.CurrentSection->Id, c.expectedId);
+        EXPECT_EQ(queue.ChordMask, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NextIds, NextIdTest,
+                         testing::Values(NextIdCase{"NegativeReturnsToTheLastLooping", -1, 1},
+                                         NextIdCase{"ZeroStopsTheQueue", 0, 0},
+                                         NextIdCase{"PositiveFindsTheSection", 3, 3},
+                                         NextIdCase{"UnknownIdStopsTheQueue", 99, 0}),
+                         CaseName());
+
+TEST_F(TracksQueuesTest, ARecordWithANegativeIdIsNeverCurrent)
+{
+    tracks_.SetSection(-4, -1, "Hidden");
+    tracks_.QueueSection(2, tracks_.FindSection(-4));
+    tracks_.SetQueueChord(2, 9);
+    tracks_.NextSection(2, 0);
+    EXPECT_EQ(tracks_.Queues[2].CurrentSection, nullptr);
+    EXPECT_EQ(tracks_.Queues[2].ChordMask, 0);
+}
+
+TEST_F(TracksQueuesTest, ALoopingCurrentSectionStaysAndRestartsItsTracks)
+{
+    TSection& looping = AddSection(5, 1, true);
+    looping.FixedLength = 1;
+    looping.RestartOffset = 40;
+    TTrack& track = AddTrack(5);
+    TTrack& other = AddTrack(6);
+    tracks_.QueueSection(0, &looping);
+    tracks_.NextSection(0, 100);
+    EXPECT_EQ(track.StartTime, 60);
+    tracks_.NextSection(0, 500);
+    EXPECT_EQ(tracks_.Queues[0].CurrentSection, &looping);
+    EXPECT_EQ(track.StartTime, 460);
+    EXPECT_EQ(other.StartTime, 0);
+}
+
+TEST_F(TracksQueuesTest, ClearQueuesEmptiesEveryQueue)
+{
+    TSection& looping = AddSection(5, 1, true);
+    for (int32_t q : {0, 128, 255}) {
+        tracks_.QueueSection(q, &looping);
+        tracks_.NextSection(q, 0);
+        tracks_.QueueSection(q, nullptr);
+        tracks_.SetQueueChord(q, 3);
+    }
+    tracks_.ClearQueues();
+    for (const TSectionQueue& queue : tracks_.Queues) {
+        EXPECT_EQ(queue.Count, 0);
+        EXPECT_EQ(queue.CurrentSection, nullptr);
+        EXPECT_EQ(queue.LastLooping, nullptr);
+        EXPECT_EQ(queue.ChordMask, 0);
+        EXPECT_EQ(queue.Waiting[0], nullptr);
+    }
+}
+
+} // namespace
