@@ -1,0 +1,285 @@
+#include "app/app.h"
+#include "platform/wince/device_state.h"
+#include "platform/wince/registry_store.h"
+#include "platform/wince/window_api.h"
+#include "platform/wince/window_protocol.h"
+#include "tests/support/device_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int StartTimeoutMs = 30000;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = StartTimeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The built program, started on the test's device without a display.
+class Program {
+public:
+    Program()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            execl(ZANDROVEL_PROGRAM, ZANDROVEL_PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Program()
+    {
+        if (pid_ > 0 && !exitCode_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    int Pid() const { return pid_; }
+
+    // The exit code, or nothing when it still runs after the wait.
+    std::optional<int> Wait(int timeoutMs = StartTimeoutMs)
+    {
+        WaitFor([&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exitCode_.has_value();
+        }, timeoutMs);
+        return exitCode_;
+    }
+
+    // Ends it as the session does at logout; it puts the device back.
+    std::optional<int> Terminate()
+    {
+        kill(pid_, SIGTERM);
+        return Wait();
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
+
+std::u16string TextOf(HWND window)
+{
+    char16_t text[256] = {};
+    return std::u16string(text, static_cast<size_t>(GetWindowTextW(window, text, 256)));
+}
+
+// The program's window once its first activation is done (the caption then
+// holds the title as written).
+HWND WaitUntilActive()
+{
+    HWND window = 0;
+    WaitFor([&] {
+        window = FindWindowW(u"Window", u"zandrovel");
+        return window != 0 && TextOf(window) == u"zandrovel";
+    });
+    return window;
+}
+
+std::vector<std::string> ChangesBy(int pid, size_t from = 0)
+{
+    std::vector<std::string> changes;
+    const auto journal = ReadDeviceJournal();
+    for (size_t i = from; i < journal.size(); ++i)
+        if (journal[i].Pid == pid)
+            changes.push_back(journal[i].Subject + " " + journal[i].Value);
+    return changes;
+}
+
+std::vector<std::string> Only(const std::vector<std::string>& changes, const std::string& subject)
+{
+    std::vector<std::string> only;
+    for (const auto& change : changes)
+        if (change.rfind(subject + " ", 0) == 0)
+            only.push_back(change.substr(subject.size() + 1));
+    return only;
+}
+
+std::optional<uint32_t> AutoOrientationNow()
+{
+    const auto value = RegistryReadValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
+    return value.Type == RegistryType::Integer ? std::optional<uint32_t>(value.Integer) : std::nullopt;
+}
+
+std::string HandleText(int pid, HWND window)
+{
+    return std::to_string(pid) + ":" + std::to_string(window & 0xFFFFFFFF);
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    TestDeviceFolder device;
+};
+
+TEST_F(ProgramTest, ASecondStartBringsTheFirstWindowForwardAndEnds)
+{
+    Program first;
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    const std::string registry = ReadDeviceFile(RegistryFileName()).value_or("");
+    const size_t from = ReadDeviceJournal().size();
+
+    Program second;
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(ChangesBy(second.Pid()).empty()) << "no priority, registry or display change";
+    EXPECT_EQ(ChangesBy(first.Pid(), from), std::vector<std::string>{"foreground " + HandleText(first.Pid(), window)});
+    EXPECT_EQ(ReadDeviceFile(RegistryFileName()).value_or(""), registry);
+    EXPECT_TRUE(IsWindowVisible(window));
+
+    EXPECT_EQ(first.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    EXPECT_EQ(FindWindowW(u"Window", nullptr), 0u) << "its window and socket are gone";
+}
+
+TEST_F(ProgramTest, ASecondStartShowsAHiddenFirstWindowAndFindsItAgain)
+{
+    Program first;
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    ShowWindow(window, SW_HIDE);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(window); }));
+    const size_t from = ReadDeviceJournal().size();
+
+    Program second;
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(TextOf(window), u"zandrovel") << "shown, it has its caption as text again";
+    EXPECT_TRUE(ChangesBy(second.Pid()).empty());
+    const auto changes = ChangesBy(first.Pid(), from);
+    EXPECT_EQ(Only(changes, "foreground"), std::vector<std::string>{HandleText(first.Pid(), window)});
+    EXPECT_EQ(first.Terminate(), 0);
+}
+
+struct RunCase {
+    const char* name;
+    bool autoOrientationAtStart;
+    uint32_t angleAtStart;
+    std::optional<uint32_t> writtenWhileRunning; // AutoOrientation made or changed by someone else
+    std::optional<uint32_t> autoOrientationWhileRunning;
+    std::optional<uint32_t> autoOrientationAfter;
+    std::vector<std::string> displayChanges;
+};
+
+TEST_F(ProgramTest, StartAndExitForceAndRestoreTheDevice)
+{
+    const RunCase cases[] = {
+        // An equal angle is applied only by the activation.
+        {"value present, angle equal", true, 0, std::nullopt, 0u, 1u, {"0"}},
+        {"value missing", false, 0, std::nullopt, std::nullopt, std::nullopt, {"0"}},
+        {"value appears only at exit", false, 0, 5u, 5u, 5u, {"0"}},
+        {"angle different", true, 2, std::nullopt, 0u, 1u, {"0", "0", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder fresh;
+        if (!c.autoOrientationAtStart)
+            RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
+        RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, c.angleAtStart);
+        const size_t from = ReadDeviceJournal().size();
+
+        Program program;
+        ASSERT_NE(WaitUntilActive(), 0u);
+        if (c.writtenWhileRunning)
+            RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, *c.writtenWhileRunning);
+        EXPECT_EQ(AutoOrientationNow(), c.autoOrientationWhileRunning);
+        EXPECT_EQ(program.Terminate(), 0);
+
+        EXPECT_EQ(AutoOrientationNow(), c.autoOrientationAfter);
+        const auto changes = ChangesBy(program.Pid(), from);
+        EXPECT_EQ(Only(changes, "display"), c.displayChanges);
+        if (!c.autoOrientationAtStart) {
+            EXPECT_TRUE(Only(changes, "registry").empty()) << "nothing written at start, activation or exit";
+        }
+        const auto priorities = Only(changes, "priority");
+        ASSERT_FALSE(priorities.empty());
+        EXPECT_EQ(priorities.front(), "2");
+        EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, RotationKey, AngleValue).Integer, c.angleAtStart);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A connection to the program's window socket; -1 when it cannot be made.
+int ConnectTo(int pid)
+{
+    const std::string path = WindowSocketPath(pid);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the program closed the connection without a reply.
+bool ClosedWithoutReply(int fd)
+{
+    char byte = 0;
+    return recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST_F(ProgramTest, TheWindowSocketTakesOnlyCheckedRequests)
+{
+    Program program;
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+
+    const int silent = ConnectTo(program.Pid()); // sends nothing at all
+    ASSERT_GE(silent, 0);
+
+    const std::string garbage = "GET / HTTP/1.0\r\n\r\n-----------------";
+    int fd = ConnectTo(program.Pid());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, garbage.data(), garbage.size(), 0), static_cast<ssize_t>(garbage.size()));
+    EXPECT_TRUE(ClosedWithoutReply(fd));
+    close(fd);
+
+    WindowRequest request;
+    request.Op = WindowOp::SetText;
+    request.Window = static_cast<uint32_t>(window & 0xFFFFFFFF);
+    request.Text = u"hijacked";
+    std::string bytes = EncodeWindowRequest(request);
+    bytes[20] = '\x7F'; // a text length the program never takes
+    fd = ConnectTo(program.Pid());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_TRUE(ClosedWithoutReply(fd));
+    close(fd);
+
+    EXPECT_EQ(TextOf(window), u"zandrovel") << "nothing was changed";
+    EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), window) << "it still serves while a client idles";
+    close(silent);
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
+} // namespace
