@@ -68,23 +68,55 @@ __attribute__((target("avx2"))) inline void AddScaled(int32_t* sums, __m128i pai
     _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), scaled));
 }
 
-// A gather brings eight frames as (left, right) pairs, which widen in place
-// to the interleaved order of the sums.
+// Eight output frames a pass. Up to 4388 rate units (a little over two
+// octaves up) their source frames lie in a 16-frame window, which two loads
+// and two permutes fetch; faster rates gather.
+constexpr int32_t Avx2WindowFrames = 16;
+constexpr int32_t Avx2MaxWindowRate = (Avx2WindowFrames * UnityRate - UnityRate) / 7;
+
+__attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t lanes)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 __attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& run)
 {
     const auto* frames = reinterpret_cast<const int*>(run.Data);
     const __m256i gains = _mm256_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
                                             run.GainL, run.GainR);
-    __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(run.Position),
-                                         _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                                            _mm256_set1_epi32(run.Rate)));
-    const __m256i advance = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(run.Rate) * 8));
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(run.Rate));
+    const auto passAdvance = static_cast<uint32_t>(run.Rate) * 8;
+    const bool windowed = run.Rate <= Avx2MaxWindowRate;
+    const __m256i eight = _mm256_set1_epi32(8);
+    uint32_t first = PositionAt(run, 0);
     int32_t i = 0;
     for (; i + 8 <= run.Count; i += 8) {
-        const __m256i pairs = _mm256_i32gather_epi32(frames, _mm256_srli_epi32(positions, FractionBits), 4);
+        const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), offsets);
+        const __m256i indexes = _mm256_srli_epi32(positions, FractionBits);
+        __m256i pairs;
+        if (windowed) {
+            const auto k0 = static_cast<int32_t>(first >> FractionBits);
+            __m256i low;
+            __m256i high;
+            if (k0 + Avx2WindowFrames <= run.Frames) {
+                low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + k0));
+                high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + k0 + 8));
+            } else {
+                // Near the end of the data only the frames this pass reads are loaded.
+                const int32_t needed = FrameAt(run, i + 7) - k0 + 1;
+                low = _mm256_maskload_epi32(frames + k0, FirstLanes(needed));
+                high = _mm256_maskload_epi32(frames + k0 + 8, FirstLanes(needed - 8));
+            }
+            const __m256i window = _mm256_sub_epi32(indexes, _mm256_set1_epi32(k0));
+            const __m256i inLow = _mm256_cmpgt_epi32(eight, window);
+            pairs = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(high, window),
+                                       _mm256_permutevar8x32_epi32(low, window), inLow);
+        } else {
+            pairs = _mm256_i32gather_epi32(frames, indexes, 4);
+        }
         AddScaled(sums + 2 * i, _mm256_castsi256_si128(pairs), gains);
         AddScaled(sums + 2 * i + 8, _mm256_extracti128_si256(pairs, 1), gains);
-        positions = _mm256_add_epi32(positions, advance);
+        first += passAdvance;
     }
     MixFramesPlain(sums, run, i);
 }

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The last frame a 32-bit position with 11 fraction bits reaches without
-// overflowing when a rate is added; longer samples play this far.
+// A 32-bit position with 11 fraction bits that addresses a frame below this
+// one stays representable when any rate is added; longer samples play this
+// many frames and end there.
 constexpr int32_t MaxPlayableFrames = std::numeric_limits<int32_t>::max() / UnityRate;
 
 int32_t SaturateToInt32(int64_t value)
@@ -39,7 +40,7 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
     // A loop that ends beyond the data loops at the end of the data.
     const int32_t loopEnd = MinValue(voice.LoopEnd, playable);
     const int32_t limit = loops ? loopEnd : playable;
-    const int32_t rate = voice.CurrentRate;
+    const int32_t rate = MaxValue(voice.CurrentRate, 1);
     const int32_t gainL = voice.CurrentGainL;
     const int32_t gainR = voice.CurrentGainR;
     const bool narrow = gainL <= MaxNarrowGain && gainR <= MaxNarrowGain;
