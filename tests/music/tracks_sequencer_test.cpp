@@ -528,10 +528,6 @@ TEST_F(TracksSequencerTest, TheMetronomeRunsOnTheLivePositionWhileStopped)
     EXPECT_EQ(tracks_.LastBeat, 1);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(TracksSequencerTest, ASongWithMoreTracksThanTheMixerPlaysStillSequences)
 {
     for (int32_t i = 0; i < 1030; ++i)
@@ -550,6 +546,24 @@ TEST_F(TracksSequencerTest, ASongWithMoreTracksThanTheMixerPlaysStillSequences)
     EXPECT_TRUE(Sounds(last, 1));
     EXPECT_TRUE(Sounds(queued, 2));
     EXPECT_EQ(queued.StartTime, 10);
+}
+
+TEST_F(TracksSequencerTest, BothPositionsShareTheMetronomeBar)
+{
+    SetSongLength(100000);
+    Play();
+    Step(200);
+    EXPECT_EQ(tracks_.LastBar, 2);
+    music_->MetronomeBar = 1;
+    music_->State = tsStopped;
+    Step();
+    EXPECT_EQ(tracks_.LivePosition, 10);
+    EXPECT_EQ(tracks_.LastBar, 0);
+    ASSERT_EQ(music_->MasterSynth.VoiceCount, 1) << "bar 0 of the live position differs from bar 2";
+    Play();
+    Step();
+    EXPECT_EQ(tracks_.LastBar, 2);
+    EXPECT_EQ(music_->MasterSynth.VoiceCount, 2) << "and back to bar 2 of the song";
 }
 
 } // namespace
