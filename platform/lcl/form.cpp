@@ -62,8 +62,11 @@ TForm::TForm() : surface_(std::make_unique<TSurface>())
 }
 
 // The menu may be gone already (a derived form's member): only the bar goes.
+// Controls that outlive the form let go of it before its widget goes.
 TForm::~TForm()
 {
+    while (!controls_.empty())
+        controls_.back()->SetParent(nullptr);
     menuBar_.reset();
 }
 
@@ -98,7 +101,12 @@ int32_t TForm::ClientWidth() const
 
 int32_t TForm::ClientHeight() const
 {
-    return std::max(Height() - (menuBar_ ? MenuBarHeight : 0), 0);
+    return std::max(Height() - ClientTop(), 0);
+}
+
+int32_t TForm::ClientTop() const
+{
+    return menuBar_ ? MenuBarHeight : 0;
 }
 
 TCanvas& TForm::Canvas()
@@ -112,7 +120,43 @@ void TForm::LayOut()
     if (menuBar_)
         menuBar_->setGeometry(0, 0, Width(), MenuBarHeight);
     surface_->Resize(ClientWidth(), ClientHeight(), color_);
+    for (TControl* control : controls_)
+        ControlChanged(control);
     Widget()->update();
+}
+
+void TForm::InsertControl(TControl* control)
+{
+    controls_.push_back(control);
+    ControlChanged(control);
+}
+
+void TForm::RemoveControl(TControl* control)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    control->Place(nullptr, 0);
+    Widget()->update();
+}
+
+void TForm::ControlChanged(TControl* control)
+{
+    if (control->Align() == alClient) {
+        const int32_t around = control->BorderSpacingAround();
+        control->SetAlignedBounds(around, around, ClientWidth() - 2 * around, ClientHeight() - 2 * around);
+    }
+    control->Place(Widget(), ClientTop());
+    Widget()->update();
+}
+
+void TForm::Paint()
+{
+    QPainter painter(Widget());
+    painter.translate(0, ClientTop());
+    painter.drawImage(0, 0, surface_->image);
+    painter.setClipRect(0, 0, ClientWidth(), ClientHeight());
+    for (TControl* control : controls_)
+        if (control->Visible())
+            control->Paint(painter);
 }
 
 bool TForm::WidgetEvent(QEvent* event)
@@ -123,11 +167,9 @@ bool TForm::WidgetEvent(QEvent* event)
     case QEvent::Resize:
         LayOut();
         return false;
-    case QEvent::Paint: {
-        QPainter painter(Widget());
-        painter.drawImage(0, menuBar_ ? MenuBarHeight : 0, surface_->image);
+    case QEvent::Paint:
+        Paint();
         return true;
-    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
@@ -167,7 +209,7 @@ bool TForm::MouseEvent(QEvent* event)
     const auto& mouse = static_cast<const QMouseEvent&>(*event);
     const QPoint at = mouse.position().toPoint();
     const int32_t x = at.x();
-    const int32_t y = at.y() - (menuBar_ ? MenuBarHeight : 0);
+    const int32_t y = at.y() - ClientTop();
     const TShiftState shift = ShiftOf(mouse);
     if (event->type() == QEvent::MouseMove) {
         if (const TMouseMoveEvent handler = OnMouseMove)

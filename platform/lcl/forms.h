@@ -2,6 +2,7 @@
 #include "platform/lcl/canvas.h"
 #include "platform/lcl/classes.h"
 #include "platform/lcl/colors.h"
+#include "platform/lcl/control.h"
 #include "platform/lcl/controls.h"
 #include "platform/lcl/menus.h"
 #include "platform/lcl/modal_results.h"
@@ -106,7 +107,8 @@ private:
 // it, pen (mouse or touch) events in client coordinates and a canvas that
 // draws on the client area. Width and Height are the outer size, menu bar
 // included. What the canvas draws reaches the screen whole at the window's
-// next paint, never half drawn.
+// next paint, never half drawn. Controls whose parent it is show over the
+// client area, in the order they were given the form.
 class TForm : public TCustomForm {
 public:
     TForm();
@@ -132,14 +134,21 @@ protected:
     bool WidgetEvent(QEvent* event) override;
 
 private:
+    friend class TControl;
     struct TSurface;
     void LayOut();
     bool MouseEvent(QEvent* event);
+    int32_t ClientTop() const;
+    void Paint();
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void ControlChanged(TControl* control);
 
     TColor color_ = clWhite;
     TMainMenu* menu_ = nullptr;
     std::unique_ptr<QWidget> menuBar_;
     std::unique_ptr<TSurface> surface_;
+    std::vector<TControl*> controls_;
 };
 
 // True while Form is a live form of this process.

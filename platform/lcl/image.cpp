@@ -1,21 +1,46 @@
 #include "platform/lcl/image.h"
 
-void TImage::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+#include "platform/lcl/surface_image.h"
+
+#include <QPainter>
+
+void TImage::SetStretch(bool stretch)
 {
-    left_ = left;
-    top_ = top;
-    width_ = width < 0 ? 0 : width;
-    height_ = height < 0 ? 0 : height;
+    stretch_ = stretch;
+    Invalidate();
+}
+
+TPicture& TImage::Picture()
+{
+    Invalidate();
+    return picture_;
 }
 
 TCanvas& TImage::Canvas()
 {
+    Invalidate();
     if (!picture_.HasGraphic())
-        picture_.Bitmap().SetSize(width_, height_);
+        picture_.Bitmap().SetSize(Width(), Height());
     return picture_.Bitmap().Canvas();
 }
 
 const TBitmap* TImage::PaintBitmap()
 {
     return picture_.HasGraphic() ? &picture_.Bitmap() : nullptr;
+}
+
+void TImage::Paint(QPainter& painter)
+{
+    const TBitmap* bitmap = PaintBitmap();
+    if (!bitmap)
+        return;
+    const QImage image = ImageOnSurface(bitmap->Surface());
+    if (image.isNull())
+        return;
+    if (stretch_) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(Left(), Top(), Width(), Height()), image);
+    } else {
+        painter.drawImage(QPoint(Left(), Top()), image);
+    }
 }

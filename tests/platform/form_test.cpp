@@ -2,6 +2,7 @@
 #include "platform/lcl/forms.h"
 #include "platform/wince/gdi.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/form_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The form's widget: the one top-level widget with its caption.
-QWidget* WidgetOf(const TForm& form)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->windowTitle().toStdString() == form.Caption())
-            return widget;
-    return nullptr;
-}
 
 class FormWindow : public testing::Test {
 protected:
