@@ -32,5 +32,3 @@ void TMusicCollection::LoadFromStream(TStream& stream)
         GetItem(index)->LoadFromStream(stream);
     }
 }
-
-void TMusicCollection::MergeFromStream(TStream&) {}

@@ -26,5 +26,3 @@ void TMusicObject::LoadFromStream(TStream& stream)
     ReadValueTo(stream, Id);
     ReadValueTo(stream, Version);
 }
-
-void TMusicObject::MergeFromStream(TStream&) {}

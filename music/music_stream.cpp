@@ -42,5 +42,3 @@ void TMusic::LoadFromStream(TStream& stream)
     if (OnLoad)
         OnLoad(this, stream);
 }
-
-void TMusic::MergeFromStream(TStream&) {}

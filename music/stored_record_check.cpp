@@ -105,15 +105,22 @@ void SkipSystems(TStream& stream)
     SkipCollection(stream, SkipSystem);
 }
 
-void SkipTracks(TStream& stream)
+// Gives the number of section records stored.
+int32_t SkipTrackCollection(TStream& stream)
 {
     SkipCollection(stream, SkipTrack);
     const auto sections = ReadValue<int32_t>(stream);
     CheckRange(sections, 0, MaxSections);
     Skip(stream, static_cast<int64_t>(sizeof(TSection)) * sections);
+    return sections;
 }
 
-void SkipMusic(TStream& stream)
+void SkipTracks(TStream& stream)
+{
+    SkipTrackCollection(stream);
+}
+
+int32_t SkipMusicRecord(TStream& stream)
 {
     SkipObjectPart(stream);
     for (int text = 0; text < 4; ++text)
@@ -121,7 +128,12 @@ void SkipMusic(TStream& stream)
     Skip(stream, MusicFieldsSize + SynthBlocksSize);
     SkipInstruments(stream);
     SkipSystems(stream);
-    SkipTracks(stream);
+    return SkipTrackCollection(stream);
+}
+
+void SkipMusic(TStream& stream)
+{
+    SkipMusicRecord(stream);
 }
 
 struct TRecordKind {
@@ -145,4 +157,9 @@ void CheckStoredRecord(const std::string& typeName, TStream& stream)
             return;
         }
     throw EFormatError("No stored record for objects of type " + typeName);
+}
+
+int32_t CheckStoredMusicRecord(TStream& stream)
+{
+    return SkipMusicRecord(stream);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 class TStream;
@@ -10,3 +11,7 @@ class TStream;
 // inside a field; the stream then stands anywhere within the record. A type
 // name that has no record is refused the same way.
 void CheckStoredRecord(const std::string& typeName, TStream& stream);
+
+// The same walk over a stored engine record; gives the number of section
+// records that it stores.
+int32_t CheckStoredMusicRecord(TStream& stream);

@@ -18,5 +18,3 @@ void TTracks::LoadFromStream(TStream& stream)
     ReadBlock(stream, Sections, static_cast<int64_t>(sizeof(TSection)) * count);
     SectionCount = count;
 }
-
-void TTracks::MergeFromStream(TStream&) {}

@@ -1,0 +1,164 @@
+#include "format_song.h"
+
+#include "music/stream_values.h"
+#include "platform/wince/tick_count.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+void NameSection(TSection& section, int32_t id, int32_t parentId, const char* name)
+{
+    section = TSection{};
+    section.Id = id;
+    section.ParentId = parentId;
+    section.Name[0] = static_cast<uint8_t>(std::strlen(name));
+    std::memcpy(section.Name + 1, name, std::strlen(name));
+}
+
+std::string SectionName(const TSection& section)
+{
+    return std::string(reinterpret_cast<const char*>(section.Name + 1), section.Name[0]);
+}
+
+// A stored song with instruments A and B, a second tuning system, two tracks
+// and two section records, and settings unlike a new engine's.
+std::string StoredSong()
+{
+    auto song = NewEngine();
+    song->Tempo = 50;
+    song->MasterSynth.Params.Volume = 77;
+    song->Instruments->Items(song->Instruments->AddItem(1))->Name = "A";
+    song->Instruments->Items(song->Instruments->AddItem(2))->Name = "B";
+    song->Systems->Items(song->Systems->AddItem(1))->Name = "S";
+    TTrack& first = *song->Tracks->Items(song->Tracks->AddItem(5));
+    first.Name = "T1";
+    first.InstrumentIndex = 2;
+    first.SystemIndex = 1;
+    first.AddEvent(ekNoteOn, 1, 60, 100, 0, 200);
+    TTrack& second = *song->Tracks->Items(song->Tracks->AddItem(6));
+    second.Name = "T2";
+    NameSection(song->Tracks->Sections[0], 5, -1, "Top");
+    NameSection(song->Tracks->Sections[1], 6, 5, "Inner");
+    song->Tracks->SectionCount = 2;
+    return RecordOf(*song);
+}
+
+class Merge : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseManualClock(true, 4242);
+        music = NewEngine();
+        music->Instruments->AddItem(1);
+        music->Instruments->AddItem(2);
+        music->Tracks->Name = "Mine";
+        music->Modified = false;
+    }
+    void TearDown() override { UseManualClock(false); }
+
+    std::unique_ptr<TMusic> music;
+};
+
+TEST_F(Merge, ItemsAreAppendedWithShiftedIndicesAndTheEngineKeepsItsSettings)
+{
+    bool merged = false;
+    music->OnMerge = [&](TMusicObject* sender, TStream& stream) {
+        merged = sender == music.get() && stream.Position() == stream.Size();
+    };
+    const uint16_t newId = RandomSectionId();
+    auto stream = StreamOf(StoredSong());
+    music->MergeFromStream(*stream);
+
+    EXPECT_TRUE(merged);
+    ASSERT_EQ(music->Instruments->CountOf(-1), 5);
+    EXPECT_EQ(music->Instruments->Items(3)->Name, "A");
+    EXPECT_EQ(music->Instruments->Items(4)->Name, "B");
+    ASSERT_EQ(music->Systems->CountOf(-1), 2);
+    EXPECT_EQ(music->Systems->Items(1)->Name, "S");
+    ASSERT_EQ(music->Tracks->CountOf(-1), 3);
+    const TTrack& first = *music->Tracks->Items(1);
+    EXPECT_EQ(first.Name, "T1");
+    EXPECT_EQ(first.Id, 5);
+    EXPECT_EQ(first.InstrumentIndex, 4);
+    EXPECT_EQ(first.SystemIndex, 1);
+    EXPECT_EQ(first.EventCount(), 1);
+    const TTrack& second = *music->Tracks->Items(2);
+    EXPECT_EQ(second.InstrumentIndex, 0) << "a stored default instrument becomes the engine's own";
+    EXPECT_EQ(second.SystemIndex, 0);
+
+    ASSERT_EQ(music->Tracks->SectionCount, 3);
+    const TSection* sections = music->Tracks->Sections;
+    EXPECT_EQ(sections[0].Id, newId);
+    EXPECT_EQ(sections[0].ParentId, -1);
+    EXPECT_EQ(sections[0].Mode, 0);
+    EXPECT_EQ(SectionName(sections[0]), "Mine");
+    EXPECT_EQ(sections[1].Id, 5);
+    EXPECT_EQ(sections[1].ParentId, newId);
+    EXPECT_EQ(sections[2].ParentId, 5);
+
+    EXPECT_EQ(music->Tempo, 100);
+    EXPECT_EQ(music->MasterSynth.Params.Volume, 128);
+    EXPECT_FALSE(music->Modified);
+}
+
+TEST_F(Merge, ASongOfDefaultItemsAddsOnlyTheNewSectionRecord)
+{
+    auto stream = StreamOf(RecordOf(*NewEngine()));
+    music->MergeFromStream(*stream);
+    EXPECT_EQ(music->Instruments->CountOf(-1), 3);
+    EXPECT_EQ(music->Systems->CountOf(-1), 1);
+    EXPECT_EQ(music->Tracks->CountOf(-1), 1);
+    EXPECT_EQ(music->Tracks->SectionCount, 1);
+}
+
+TEST_F(Merge, ARandomIdThatIsTakenUpdatesThatRecordInstead)
+{
+    const uint16_t takenId = RandomSectionId();
+    NameSection(music->Tracks->Sections[0], takenId, 77, "Old");
+    music->Tracks->SectionCount = 1;
+    auto stream = StreamOf(RecordOf(*NewEngine()));
+    music->MergeFromStream(*stream);
+    EXPECT_EQ(music->Tracks->SectionCount, 1);
+    EXPECT_EQ(music->Tracks->Sections[0].ParentId, -1);
+    EXPECT_EQ(SectionName(music->Tracks->Sections[0]), "Mine");
+}
+
+TEST_F(Merge, ADamagedOrOversizedSongIsRefusedBeforeAnythingChanges)
+{
+    const std::string stored = StoredSong();
+    const struct {
+        const char* what;
+        std::string bytes;
+        int32_t sectionCount;
+    } cases[] = {
+        {"truncated in the tracks", stored.substr(0, stored.size() - 80), 0},
+        {"truncated in the header", stored.substr(0, 3), 0},
+        {"sections beyond the table", stored, MaxSections - 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        music->Tracks->SectionCount = c.sectionCount;
+        auto stream = StreamOf(c.bytes);
+        EXPECT_THROW(music->MergeFromStream(*stream), EFormatError);
+        EXPECT_EQ(stream->Position(), 0);
+        EXPECT_EQ(music->Instruments->CountOf(-1), 3);
+        EXPECT_EQ(music->Tracks->CountOf(-1), 1);
+        EXPECT_EQ(music->Tracks->SectionCount, c.sectionCount);
+    }
+}
+
+TEST(RandomSectionIds, StayWithinTheirRange)
+{
+    for (uint32_t tick = 0; tick < 300; ++tick) {
+        UseManualClock(true, tick * 7919);
+        const uint16_t id = RandomSectionId();
+        EXPECT_GE(id, 1);
+        EXPECT_LE(id, 59995);
+    }
+    UseManualClock(false);
+}
+
+} // namespace
