@@ -80,6 +80,9 @@ void TMusic::MergeFromStream(TStream& stream)
     if (!fits)
         throw EFormatError("Wrong file format for " + GetTypeName() + "!");
 
+    // Creating and loading the merged items marks the song modified on the
+    // way; a merge itself leaves the flag as it was.
+    const uint8_t modified = Modified;
     TMusicObject::MergeFromStream(stream);
     for (int text = 0; text < 4; ++text)
         StreamReadString(stream);
@@ -97,6 +100,7 @@ void TMusic::MergeFromStream(TStream& stream)
         track.InstrumentIndex = ShiftedIndex(track.InstrumentIndex, instrumentsBefore);
         track.SystemIndex = ShiftedIndex(track.SystemIndex, systemsBefore);
     }
+    Modified = modified;
     if (OnMerge)
         OnMerge(this, stream);
 }

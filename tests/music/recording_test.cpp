@@ -1,4 +1,5 @@
 #include "app/random.h"
+#include "music/kernel_settings.h"
 #include "music/music.h"
 
 #include <gtest/gtest.h>
