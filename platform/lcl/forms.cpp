@@ -38,8 +38,14 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (form_.HandleEvent(event))
+        // Qt cannot pass an exception on; the message loop reports it and goes on.
+        try {
+            if (form_.HandleEvent(event))
+                return true;
+        } catch (const std::exception& error) {
+            Application.HandleException(&error);
             return true;
+        }
         return QWidget::event(event);
     }
 

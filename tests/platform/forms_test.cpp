@@ -3,6 +3,7 @@
 #include "platform/wince/window_api.h"
 #include "tests/support/device_folder.h"
 
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,22 @@ TEST_F(FormsTest, AnExceptionInAHandlerDoesNotStopTheLoop)
     form.OnShow = [](TObject*) { throw std::runtime_error("handler failed"); };
     Application.QueueAsyncCall([&] { form.SetModalResult(mrOk); });
     EXPECT_EQ(form.ShowModal(), mrOk);
+}
+
+TEST_F(FormsTest, AnExceptionInASubclassEventHookIsReportedAndTheLoopGoesOn)
+{
+    struct Throwing : TCustomForm {
+        int shows = 0;
+        bool WidgetEvent(QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && ++shows == 1)
+                throw std::runtime_error("hook failed");
+            return false;
+        }
+    } form;
+    Application.QueueAsyncCall([&] { form.SetModalResult(mrOk); });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(form.shows, 1);
 }
 
 TEST_F(FormsTest, WindowTextChangesApartFromTheCaption)
