@@ -72,7 +72,8 @@ KeySample ExplosionSample()
     }
     FadeIn(sound, 0.001);
     FadeOut(sound, 0.2);
-    Normalise(sound, 0.8);
+    // Leaves room for the music, the hum and the laser that may sound with it.
+    Normalise(sound, 0.6);
     return {ExplosionKey, sound};
 }
 
@@ -108,6 +109,6 @@ KeySample EngineSample()
     FadeIn(sound, kEngineFadeSeconds);
     FadeOut(sound, kEngineFadeSeconds);
     // The game's volume reaches three times unity at full speed, so the hum is stored quietly.
-    Normalise(sound, 0.15);
+    Normalise(sound, 0.11);
     return {EngineKey, sound, 1, fade, fade + loop};
 }

@@ -10,6 +10,7 @@ namespace {
 constexpr double kBassShift = 9;
 constexpr double kPadShift = 5;
 constexpr double kBellShift = 5;
+constexpr double kArpShift = 7;
 
 constexpr double kPadAttackSeconds = 0.25;
 constexpr double kPadLoopSeconds = 0.5;
@@ -78,8 +79,8 @@ KeySample ArpSample()
         const double hollow = k % 2 == 1 ? 1.0 : 0.5;
         return hollow / k * Rolloff(k * f0, 900 + 3500 * Decay(t, 0.04), 2) * Decay(t, 0.09);
     };
-    AddHarmonics(sound.Left, sound.Rate, ToneLimit(0), 101, [=](double) { return f0; }, pluck);
-    AddHarmonics(sound.Right, sound.Rate, ToneLimit(0), 102, [=](double) { return f0; }, pluck);
+    AddHarmonics(sound.Left, sound.Rate, ToneLimit(kArpShift), 101, [=](double) { return f0; }, pluck);
+    AddHarmonics(sound.Right, sound.Rate, ToneLimit(kArpShift), 102, [=](double) { return f0; }, pluck);
     FadeIn(sound, 0.001);
     FadeOut(sound, 0.08);
     Normalise(sound, 0.9);

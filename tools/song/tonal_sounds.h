@@ -1,11 +1,11 @@
 #pragma once
 #include "tools/song/key_sample.h"
 
-// The song's pitched instruments, one sample each, recorded at their key. Each key lies at or near the
-// top of the notes its part plays, since a note above the key raises every partial with it.
+// The song's pitched instruments, one sample each, recorded at their key. Each key lies within an octave
+// of every note its part plays, and the sample keeps its partials low enough for the highest of them.
 inline constexpr int32_t BassKey = 48;
 inline constexpr int32_t PadKey = 60;
-inline constexpr int32_t ArpKey = 81;
+inline constexpr int32_t ArpKey = 74;
 inline constexpr int32_t BellKey = 79;
 
 KeySample BassSample();
