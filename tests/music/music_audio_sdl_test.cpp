@@ -136,7 +136,8 @@ TEST_F(EngineOnSdl, NotesFromTheUiThreadWhileTheAudioThreadRenders)
     (void)level;
 }
 
-TEST_F(EngineOnSdl, ClosingWhileADriverThreadGivesBuffersBackFast)
+// The test driver hands buffers back as fast as the engine renders them.
+TEST(EngineStress, NotesAndTransportWhileADriverThreadRunsUntilTheClose)
 {
     UseTestWaveBackend(true);
     {
@@ -151,16 +152,24 @@ TEST_F(EngineOnSdl, ClosingWhileADriverThreadGivesBuffersBackFast)
                 FillTestWaveIn(in, sound, sizeof sound);
             }
         });
-        for (int32_t step = 0; step < 300; ++step) {
+        const auto clock = [&] {
+            std::lock_guard lock(EngineLock);
+            return music.Clock;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int32_t step = 0; step < 300 || (clock() < 3000 && std::chrono::steady_clock::now() < deadline);
+             ++step) {
             SendNote(music, 0, ekNoteOn, step);
             if (step % 40 == 0)
                 music.Play();
+            if (step % 90 == 0)
+                music.Stop();
             SendNote(music, 0, ekNoteOff, step);
         }
         music.CloseDevices();
         running = false;
         driver.join();
-        EXPECT_GT(music.Clock, 0);
+        EXPECT_GE(music.Clock, 3000);
         EXPECT_EQ(TestWaveOpenDeviceCount(), 0u);
     }
     UseTestWaveBackend(false);
