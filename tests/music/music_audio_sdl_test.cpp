@@ -32,6 +32,12 @@ void SendNote(TMusic& music, int32_t track, int32_t kind, int32_t id)
     music.Tracks->Items(track)->DoEvent(kind, id, NotePitch, NoteOctave, NoteVelocity, NoteDuration);
 }
 
+int64_t ClockOf(TMusic& music)
+{
+    std::lock_guard lock(EngineLock);
+    return music.Clock;
+}
+
 class EngineOnSdl : public testing::Test {
 protected:
     void SetUp() override
@@ -90,8 +96,11 @@ TEST_F(EngineOnSdl, ANoteSentToAFreshEngineReachesTheDiskDeviceAsRendered)
         if (music.WaveOut.Handle == 0)
             GTEST_SKIP() << "SDL's disk driver did not open";
         SendNote(music, 0, ekNoteOn, 1);
+        const int64_t noteClock = ClockOf(music);
+        // The note's buffers wait behind those already queued, then SDL writes them out.
+        const int64_t playedOut = noteClock + 10 * (2 * BufferCount + 20 + 10);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (music.Clock < 10 * (BufferCount + 20 + 5) && std::chrono::steady_clock::now() < deadline)
+        while (ClockOf(music) < playedOut && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::ifstream stream(file, std::ios::binary);
@@ -109,10 +118,7 @@ TEST_F(EngineOnSdl, NotesFromTheUiThreadWhileTheAudioThreadRenders)
     if (music.WaveOut.Handle == 0)
         GTEST_SKIP() << "SDL's dummy driver did not open";
     music.Tracks->AddItem(1);
-    const int64_t clockAtStart = [&] {
-        std::lock_guard lock(EngineLock);
-        return music.Clock;
-    }();
+    const int64_t clockAtStart = ClockOf(music);
     int32_t level = 0;
     for (int32_t step = 0; step < 400; ++step) {
         SendNote(music, step % 2, ekNoteOn, step);
@@ -131,7 +137,7 @@ TEST_F(EngineOnSdl, NotesFromTheUiThreadWhileTheAudioThreadRenders)
         SendNote(music, step % 2, ekNoteOff, step);
     }
     music.CloseDevices();
-    EXPECT_GT(music.Clock, clockAtStart) << "the audio thread rendered meanwhile";
+    EXPECT_GT(ClockOf(music), clockAtStart) << "the audio thread rendered meanwhile";
     EXPECT_EQ(music.State, tsStopped);
     (void)level;
 }
@@ -152,12 +158,8 @@ TEST(EngineStress, NotesAndTransportWhileADriverThreadRunsUntilTheClose)
                 FillTestWaveIn(in, sound, sizeof sound);
             }
         });
-        const auto clock = [&] {
-            std::lock_guard lock(EngineLock);
-            return music.Clock;
-        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (int32_t step = 0; step < 300 || (clock() < 3000 && std::chrono::steady_clock::now() < deadline);
+        for (int32_t step = 0; step < 300 || (ClockOf(music) < 3000 && std::chrono::steady_clock::now() < deadline);
              ++step) {
             SendNote(music, 0, ekNoteOn, step);
             if (step % 40 == 0)

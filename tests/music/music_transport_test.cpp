@@ -116,10 +116,12 @@ TEST_F(Transport, StopLeavesSilentBuffersAtPositionZero)
         }
 }
 
-// A voice that sounds until something drops it.
+// A voice that loops until something drops it.
 void Sound(TSynth& synth, int32_t id)
 {
-    synth.SimpleNoteOn(id, 60, 0, 100, 0, 0, 1);
+    static int16_t frames[2 * 64] = {};
+    static TWaveData wave{8000, 16, 2, {}, 64, frames};
+    synth.AddVoice(id, vkNote, 60, 0, UnityRate, -1, UnityGain, UnityGain, 1, false, 2, 0, 64, 1, 1, &wave, false);
 }
 
 TEST_F(Transport, PauseSilencesEverySynthesiserAndPlayOnlyTheTracks)
