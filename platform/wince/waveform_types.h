@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/wince/windows_types.h"
+
 #include <cstdint>
 
 // Records, flags, messages and result codes of the handheld's waveform-audio
@@ -6,10 +8,6 @@
 // parameters, user data) are pointer-wide here, since this host's addresses do
 // not fit in 32 bits.
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = uint32_t;
 using DWORD_PTR = uintptr_t;
 using LPSTR = char*;
 using MMRESULT = uint32_t;
