@@ -25,6 +25,16 @@ constexpr int32_t NoteOctave = 0;
 constexpr int32_t NoteVelocity = 100;
 constexpr int32_t NoteDuration = 20;
 
+// A fresh engine's tracks are silent; the game's song makes its first two play notes.
+void PlayNotesOn(TMusic& music, int32_t tracks)
+{
+    std::lock_guard lock(EngineLock);
+    while (music.Tracks->CountOf(-1) < tracks)
+        music.Tracks->AddItem(music.Tracks->CountOf(-1));
+    for (int32_t i = 0; i < tracks; ++i)
+        music.Tracks->Items(i)->Kind = tkNotes;
+}
+
 // What the game does: the track looked up and the event sent under the lock.
 void SendNote(TMusic& music, int32_t track, int32_t kind, int32_t id)
 {
@@ -42,6 +52,7 @@ class EngineOnSdl : public testing::Test {
 protected:
     void SetUp() override
     {
+        FillDefaultWave(); // the engine's start routine does this, before any engine exists
         folder = std::filesystem::temp_directory_path() /
                  ("zandrovel-engine-sdl-" + std::to_string(::getpid()) + "-" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -68,6 +79,7 @@ std::vector<char> RenderedAfterANote(int32_t buffers)
     std::vector<char> rendered;
     {
         TMusic music(nullptr, true);
+        PlayNotesOn(music, 1);
         SendNote(music, 0, ekNoteOn, 1);
         for (int32_t i = 0; i < BufferCount + buffers; ++i) {
             std::vector<uint8_t> played;
@@ -95,6 +107,7 @@ TEST_F(EngineOnSdl, ANoteSentToAFreshEngineReachesTheDiskDeviceAsRendered)
         TMusic music(nullptr, true);
         if (music.WaveOut.Handle == 0)
             GTEST_SKIP() << "SDL's disk driver did not open";
+        PlayNotesOn(music, 1);
         SendNote(music, 0, ekNoteOn, 1);
         const int64_t noteClock = ClockOf(music);
         // The note's buffers wait behind those already queued, then SDL writes them out.
@@ -117,7 +130,7 @@ TEST_F(EngineOnSdl, NotesFromTheUiThreadWhileTheAudioThreadRenders)
     TMusic music(nullptr, true);
     if (music.WaveOut.Handle == 0)
         GTEST_SKIP() << "SDL's dummy driver did not open";
-    music.Tracks->AddItem(1);
+    PlayNotesOn(music, 2);
     const int64_t clockAtStart = ClockOf(music);
     int32_t level = 0;
     for (int32_t step = 0; step < 400; ++step) {
@@ -145,9 +158,11 @@ TEST_F(EngineOnSdl, NotesFromTheUiThreadWhileTheAudioThreadRenders)
 // The test driver hands buffers back as fast as the engine renders them.
 TEST(EngineStress, NotesAndTransportWhileADriverThreadRunsUntilTheClose)
 {
+    FillDefaultWave();
     UseTestWaveBackend(true);
     {
         TMusic music(nullptr, true);
+        PlayNotesOn(music, 1);
         std::atomic<bool> running{true};
         const HWAVE out = music.WaveOut.Handle;
         const HWAVE in = music.WaveIn.Handle;
