@@ -1,5 +1,6 @@
 #include "app/app_unit.h"
 #include "game/game_unit.h"
+#include "game/main_window.h"
 #include "music/music_unit.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/units.h"
@@ -11,10 +12,7 @@ int main()
     InitializeUnit(GameUnitStart, nullptr);
 
     Application.Initialize();
-    TForm* frmMain = nullptr;
     Application.CreateForm(frmMain);
-    frmMain->SetCaption("Zandrovel");
-    frmMain->SetBounds(301, 175, 343, 557);
     Application.Run();
 
     // The units end before the application frees its windows, so the

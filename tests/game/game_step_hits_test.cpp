@@ -1,0 +1,274 @@
+#include "tests/game/game_window_fixture.h"
+
+#include <mutex>
+
+namespace {
+
+class GameHits : public GameWindow {
+protected:
+    // A running game with the craft settled, the pen at TouchX (or lifted)
+    // and both enemies and the sprite far to the left.
+    void Settle(int32_t touchX = -1)
+    {
+        ShowActive();
+        if (touchX >= 0)
+            form->FormMouseDown(form, mbLeft, ssLeft, touchX, H / 2);
+        Step(60);
+        AwayToTheLeft();
+        form->FLives = 5;
+        form->FThreshold = 3000;
+    }
+
+    int32_t ShipCY() const { return form->FShipY + form->LastStep().ShipH / 2; }
+
+    // Enemy 1 at X with its middle level with the craft, or well below it.
+    void PlaceEnemy1(int32_t x, bool level)
+    {
+        form->FEnemy1X = x;
+        form->FEnemy1Scale = 200;
+        form->FEnemy1Y = ShipCY() - 40 * 200 / 400 + (level ? 0 : 100);
+    }
+
+    void PlaceEnemy2(int32_t x, bool level)
+    {
+        form->FEnemy2X = x;
+        form->FEnemy2Scale = 150;
+        form->FEnemy2Y = ShipCY() - 64 * 150 / 600 + (level ? 0 : 100);
+    }
+
+    void StepFiring(bool firing)
+    {
+        SetLevel(firing ? 20000 : 0, firing ? 20000 : 0);
+        Step();
+    }
+
+    // Back-buffer pixels that the window shows differently.
+    int WindowPixelsOffTheFrame()
+    {
+        int count = 0;
+        for (int32_t y = 0; y < form->ClientHeight(); y += 3)
+            for (int32_t x = 0; x < W; x += 3)
+                count += PixelAt(form->Canvas(), x, y) != PixelAt(form->imgMain.Canvas(), x, y);
+        return count;
+    }
+};
+
+struct HitCase {
+    const char* name;
+    bool firing;
+    int32_t touchX; // -1: pen lifted, the craft at depth 0
+    int32_t x;
+    bool level;
+    bool hit;
+    int32_t lives; // from 5
+};
+
+TEST_F(GameHits, Enemy1HitsRightOfTheMiddleAtTheCraftsDepthOrAnywhereWhileFiring)
+{
+    const HitCase cases[] = {
+        {"right of the middle, level, at depth", false, -1, W / 2 + 10, true, true, 4},
+        {"up to the middle", false, -1, W / 2 - 4, true, false, 5},
+        {"not at the craft's depth", false, 0, W / 2 + 10, true, false, 5},
+        {"not level", false, -1, W / 2 + 10, false, false, 5},
+        {"firing, left half", true, -1, 10, true, true, 6},
+        {"firing, any depth", true, 0, 10, true, true, 6},
+        {"firing, not level", true, -1, 10, false, false, 5},
+        {"firing, left of 0", true, -1, -10, true, false, 5},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settle(c.touchX);
+        PlaceEnemy1(c.x, c.level);
+        form->FSpeed = 3;
+        StepFiring(c.firing);
+        EXPECT_EQ(form->FEnemy1X == -W, c.hit);
+        EXPECT_EQ(form->FLives, c.lives);
+        if (c.hit) {
+            EXPECT_EQ(form->FSpeed, 0) << "slowed by 5, not below 0";
+            EXPECT_GE(form->FEnemy1Scale, 180);
+            EXPECT_LE(form->FEnemy1Scale, 254);
+            EXPECT_GE(form->FEnemy1Y, H / 4);
+            EXPECT_LE(form->FEnemy1Y, H - H / 4);
+            EXPECT_EQ(form->FEnemy1Speed, 1) << "the speed is kept";
+        }
+        form->FormMouseUp(form, mbLeft, 0, 0, 0);
+    }
+}
+
+TEST_F(GameHits, Enemy2HitsFurtherRightWithoutADepthTestAndCostsNothingWhileFiring)
+{
+    const int32_t edge = W / 2 + W / 8;
+    const HitCase cases[] = {
+        {"beyond the edge", false, -1, edge, true, true, 4},
+        {"at the edge", false, -1, edge - 1, true, false, 5},
+        {"any depth", false, 0, edge + 5, true, true, 4},
+        {"not level", false, -1, W - 10, false, false, 5},
+        {"firing from 0", true, -1, -1, true, true, 5},
+        {"firing, left of 0", true, -1, -2, true, false, 5},
+    };
+    for (const HitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settle(c.touchX);
+        PlaceEnemy2(c.x, c.level);
+        StepFiring(c.firing);
+        EXPECT_EQ(form->FEnemy2X == -W, c.hit) << "moved 1 to " << form->FEnemy2X;
+        EXPECT_EQ(form->FLives, c.lives);
+        if (c.hit) {
+            EXPECT_GE(form->FEnemy2Scale, 80);
+            EXPECT_LE(form->FEnemy2Scale, 254);
+        }
+        form->FormMouseUp(form, mbLeft, 0, 0, 0);
+    }
+}
+
+TEST_F(GameHits, BothEnemiesExplodeInOneStepOnTheWindowOnly)
+{
+    Settle();
+    Step();
+    EXPECT_EQ(WindowPixelsOffTheFrame(), 0) << "without a hit the window shows the frame";
+
+    AwayToTheLeft();
+    PlaceEnemy1(W / 2 + 20, true);
+    PlaceEnemy2(W - 60, true);
+    StepFiring(false);
+    EXPECT_EQ(form->FEnemy1X, -W);
+    EXPECT_EQ(form->FEnemy2X, -W);
+    EXPECT_EQ(form->FLives, 3);
+    EXPECT_GT(WindowPixelsOffTheFrame(), 50) << "the explosions are on the window";
+
+    Step();
+    EXPECT_EQ(WindowPixelsOffTheFrame(), 0) << "the next copy covers them";
+}
+
+TEST_F(GameHits, TheLastLifeEndsTheTestsAndTheGameOverPictureFollowsNextStep)
+{
+    Settle();
+    form->FLives = 1;
+    PlaceEnemy1(W / 2 + 20, true);
+    PlaceEnemy2(W - 60, true);
+    StepFiring(false);
+    EXPECT_EQ(form->FLives, 0) << "never below 0";
+    EXPECT_NE(form->FEnemy2X, -W) << "enemy 2 is not tested after the last life";
+
+    const auto gameOverPixels = [&] {
+        TCanvas& canvas = form->imgMain.Canvas();
+        int count = 0;
+        for (int32_t y = H / 4; y < H - H / 4; y += 2)
+            for (int32_t x = W / 4; x < W / 2; x += 2)
+                count += PixelAt(canvas, x, y) != AsPixel(canvas.Brush.Color);
+        return count;
+    };
+    EXPECT_EQ(gameOverPixels(), 0);
+    AwayToTheLeft();
+    Step();
+    EXPECT_GT(gameOverPixels(), 100);
+
+    form->FEnemy1X = W / 2 + 20;
+    form->FEnemy1Scale = 200;
+    Step();
+    EXPECT_EQ(form->FLives, 0);
+    EXPECT_NE(form->FEnemy1X, -W) << "no hit tests while the game is over";
+}
+
+class EngineSound : public GameHits {
+protected:
+    const TSynthParams& ParamsOf(int32_t track)
+    {
+        return form->FMusic->Tracks->Items(track)->Synth.Params;
+    }
+};
+
+TEST_F(EngineSound, IsRenewedOnTrack1FromTheThirdStep)
+{
+    {
+        const std::lock_guard lock(EngineLock);
+        form->FMusic->Tracks->AddItem(1);
+    }
+    ShowActive();
+    form->FormMouseDown(form, mbLeft, ssLeft, W, H / 4);
+    Step(2);
+    EXPECT_EQ(ParamsOf(1).Volume, 128);
+    Step();
+    EXPECT_EQ(form->FTicks, 3);
+    EXPECT_EQ(ParamsOf(1).Volume, W / 2 + form->FShipDX + 32);
+    EXPECT_EQ(ParamsOf(1).Pan, H / 2 - ShipCY());
+    EXPECT_EQ(ParamsOf(1).Detune, form->FSpeed * 100);
+    EXPECT_EQ(ParamsOf(0).Volume, 128) << "track 0 keeps its own";
+
+    Step(60);
+    ASSERT_EQ(form->FShipDX, W - W / 2);
+    Step(3 - form->FTicks % 3);
+    EXPECT_EQ(ParamsOf(1).Volume, W + 32) << "not limited to 128";
+    EXPECT_GT(ParamsOf(1).Pan, 0) << "the craft is above the middle";
+}
+
+TEST_F(EngineSound, AOneTrackSongSharesTrack0)
+{
+    ASSERT_EQ(form->FMusic->Tracks->CountOf(-1), 1);
+    ShowActive();
+    Step(3);
+    EXPECT_EQ(ParamsOf(0).Volume, W / 2 + form->FShipDX + 32);
+}
+
+TEST_F(EngineSound, ASongWithoutTracksDoesNotStopTheGame)
+{
+    {
+        const std::lock_guard lock(EngineLock);
+        form->FMusic->Tracks->Clear();
+    }
+    Settle();
+    PlaceEnemy1(W / 2 + 20, true);
+    PlaceEnemy2(W - 60, true);
+    StepFiring(true);
+    Step(5);
+    EXPECT_EQ(form->FTicks, 66);
+    EXPECT_EQ(form->FMusic->Tracks->CountOf(-1), 0) << "no track comes back";
+    EXPECT_TRUE(form->Timer.Enabled());
+}
+
+} // namespace
+
+namespace {
+
+class GameNotes : public GameWindow {
+protected:
+    TTrack& Track(int32_t index) { return *form->FMusic->Tracks->Items(index); }
+};
+
+TEST_F(GameNotes, TheGameLoadsItsSongFromTheProgramsFolder)
+{
+    EXPECT_EQ(form->FMusic->Tracks->CountOf(-1), 1) << "no song beside the program: the engine's own";
+    UseGameSong();
+    EXPECT_GE(form->FMusic->Tracks->CountOf(-1), 2);
+    EXPECT_EQ(form->FLives, 10);
+}
+
+TEST_F(GameNotes, EffectNotesGoToTrack0AndTheEngineSoundToTrack1)
+{
+    UseGameSong();
+    ShowActive();
+    Step(2);
+    EXPECT_EQ(VoicesOf(Track(0)).sounding, 0);
+    EXPECT_EQ(VoicesOf(Track(1)).sounding, 0);
+
+    SetLevel(20000, 20000);
+    Step();
+    const TrackVoices effects = VoicesOf(Track(0));
+    EXPECT_GE(effects.sounding, 1) << "the laser's note";
+    EXPECT_EQ(effects.released, effects.sounding) << "released by its note-off at once";
+    const TrackVoices engine = VoicesOf(Track(1));
+    EXPECT_EQ(engine.sounding - engine.released, 1) << "the engine sound holds";
+}
+
+TEST_F(GameNotes, AOneTrackSongTakesEveryNoteOnTrack0)
+{
+    ShowActive();
+    Step(2);
+    SetLevel(20000, 20000);
+    Step();
+    const TrackVoices voices = VoicesOf(Track(0));
+    EXPECT_GE(voices.sounding, 2) << "the laser's note and the engine sound";
+    EXPECT_EQ(voices.sounding - voices.released, 1) << "only the engine sound holds";
+}
+
+} // namespace

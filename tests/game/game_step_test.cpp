@@ -1,0 +1,255 @@
+#include "tests/game/game_window_fixture.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using GameStep = GameWindow;
+
+TEST_F(GameStep, WithoutAnEngineAStepChangesNothing)
+{
+    ShowActive();
+    form->FMusic.reset();
+    Step();
+    EXPECT_EQ(form->FTicks, 0);
+    EXPECT_TRUE(form->Timer.Enabled());
+}
+
+TEST_F(GameStep, TheFirstActiveStepStartsTheSongAndTheTimerRunsOnAfterEachStep)
+{
+    ShowActive();
+    EXPECT_EQ(form->FMusic->State, tsStopped);
+    Step();
+    EXPECT_EQ(form->FMusic->State, tsPlaying);
+    EXPECT_EQ(form->FTicks, 1);
+    EXPECT_TRUE(form->Timer.Enabled());
+}
+
+TEST_F(GameStep, AnInactiveWindowPausesTheSongOnceAndNothingMoves)
+{
+    ShowActive();
+    Step(4);
+    form->FormMouseDown(form, mbLeft, ssLeft, 0, 0);
+    // Another window takes the activation, as the about window does.
+    TForm other;
+    other.Show();
+    for (int i = 0; i < 20 && form->Active(); ++i)
+        Application.ProcessMessages();
+    ASSERT_FALSE(form->Active());
+    const int32_t ticks = form->FTicks;
+    const int32_t shipY = form->FShipY;
+    const int32_t enemy2X = form->FEnemy2X;
+    const uint32_t pixel = PixelAt(form->Canvas(), 5, 5);
+
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        EXPECT_EQ(form->FMusic->State, tsPaused) << "step " << i;
+    }
+    EXPECT_EQ(form->FTicks, ticks);
+    EXPECT_EQ(form->FShipY, shipY);
+    EXPECT_EQ(form->FEnemy2X, enemy2X);
+    EXPECT_EQ(PixelAt(form->Canvas(), 5, 5), pixel);
+    EXPECT_TRUE(form->Timer.Enabled()) << "the timer keeps ticking";
+
+    ShowActive();
+    Step();
+    EXPECT_EQ(form->FMusic->State, tsPlaying) << "the song resumes with the first active step";
+    EXPECT_EQ(form->FTicks, ticks + 1);
+}
+
+TEST_F(GameStep, TheThresholdAdaptsToTheMicrophoneLevel)
+{
+    const struct {
+        const char* name;
+        int32_t threshold;
+        int16_t left, right;
+        int32_t after;
+        bool firing;
+    } cases[] = {
+        {"far above rises by 3000", 3000, 4000, -1000, 6000, true},
+        {"just 500 above does not rise", 3000, 3000, -500, 3000, true},
+        {"501 above rises", 3000, 3501, 0, 6000, true},
+        {"rise stops at 64000", 62000, 32767, -32768, 64000, true},
+        {"at 64000 stays", 64000, 32767, -32768, 64000, true},
+        {"equal level is not firing", 5000, 2500, -2500, 5000, false},
+        {"500 below does not fall", 5000, 4500, 0, 5000, false},
+        {"501 below falls by 100", 5000, 4499, 0, 4900, false},
+        {"fall stops at 3000", 3050, 0, 0, 3000, false},
+        {"silence at 3000 stays", 3000, 0, 0, 3000, false},
+    };
+    ShowActive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->FThreshold = c.threshold;
+        SetLevel(c.left, c.right);
+        Step();
+        EXPECT_EQ(form->LastStep().Level, std::abs(c.left) + std::abs(c.right));
+        EXPECT_EQ(form->LastStep().Firing, c.firing);
+        EXPECT_EQ(form->FThreshold, c.after);
+    }
+}
+
+// Red or yellow pixels of the back buffer's row Y: the laser.
+int LaserPixels(TCanvas& canvas, int32_t width, int32_t y)
+{
+    int count = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const uint32_t pixel = PixelAt(canvas, x, y);
+        count += pixel == 0xFF0000 || pixel == 0xFFFF00;
+    }
+    return count;
+}
+
+TEST_F(GameStep, TheLaserFiresWhileLivesRemainAndNotWhenTheGameIsOver)
+{
+    ShowActive();
+    Step(30);
+    SetLevel(20000, 20000);
+    Step();
+    const int32_t laserY = form->FShipY + form->LastStep().ShipH / 2 - 3;
+    EXPECT_GT(LaserPixels(form->imgMain.Canvas(), W, laserY), 20);
+
+    form->FLives = 0;
+    form->FThreshold = 3000;
+    Step();
+    EXPECT_TRUE(form->LastStep().Firing);
+    EXPECT_EQ(form->FThreshold, 6000) << "the threshold still adapts";
+    EXPECT_EQ(LaserPixels(form->imgMain.Canvas(), W, form->FShipY + form->LastStep().ShipH / 2 - 3), 0);
+}
+
+TEST_F(GameStep, TheCraftEasesToItsTargetsExactly)
+{
+    ShowActive();
+    form->FormMouseDown(form, mbLeft, ssLeft, 1000, 0);
+    Step();
+    EXPECT_EQ(form->FTargetDX, W - W / 2) << "held at the right edge";
+    EXPECT_EQ(form->FShipDX, 28) << "a sixth of 172";
+    Step(40);
+    EXPECT_EQ(form->FShipDX, form->FTargetDX);
+    const int32_t top = H / 5 - form->LastStep().ShipH / 2;
+    EXPECT_EQ(form->FTargetY, top) << "held at a fifth of the height";
+    EXPECT_LE(std::abs(form->FShipY - form->FTargetY), 1) << "only the size wobble moves the target";
+
+    form->FormMouseMove(form, ssLeft, -50, 10000);
+    Step(60);
+    EXPECT_EQ(form->FTargetDX, -(W / 2));
+    EXPECT_EQ(form->FShipDX, form->FTargetDX);
+    EXPECT_LE(std::abs(form->FShipY - (H - H / 5 - form->LastStep().ShipH / 2)), 1);
+
+    form->FormMouseUp(form, mbLeft, 0, 0, 0);
+    Step(60);
+    EXPECT_EQ(form->FShipDX, 0) << "the lifted pen brings the craft back to depth 0";
+    EXPECT_LE(std::abs(form->FShipY + form->LastStep().ShipH / 2 - H / 2), 1);
+}
+
+TEST_F(GameStep, TheFrameFollowsTheTargetsDistance)
+{
+    ShowActive();
+    Step(40);
+    EXPECT_EQ(form->LastStep().Frame, 8) << "level when settled";
+    EXPECT_EQ(form->LastStep().CarW, 104);
+    EXPECT_EQ(form->LastStep().FrameH, 100);
+
+    const struct {
+        int32_t shipYFromTarget; // FShipY - FTargetY before the step
+        int32_t frame;
+    } cases[] = {{0, 8}, {7, 8}, {8, 7}, {-8, 9}, {-15, 9}, {40, 3}, {64, 0}, {500, 0}, {-64, 16}, {-500, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shipYFromTarget);
+        Step(60);
+        const int32_t target = form->FTargetY;
+        form->FShipY = target + c.shipYFromTarget;
+        Step();
+        // The size wobble may move the target by a pixel in this step.
+        const int32_t moved = form->FTargetY - target;
+        EXPECT_EQ(form->LastStep().Frame, std::clamp((moved - c.shipYFromTarget) / 8, -8, 8) + 8);
+        if (moved == 0) {
+            EXPECT_EQ(form->LastStep().Frame, c.frame);
+        }
+    }
+}
+
+TEST_F(GameStep, TheBackgroundColourDriftsWithinItsBounds)
+{
+    ShowActive();
+    TCanvas& canvas = form->imgMain.Canvas();
+    for (const TColor start : {TColor(0), RGBToColor(200, 180, 220)}) {
+        canvas.Brush.Color = start;
+        for (int i = 0; i < 300; ++i) {
+            Step();
+            const TColor c = canvas.Brush.Color;
+            ASSERT_LE(Red(c), 200);
+            ASSERT_LE(Green(c), 180);
+            ASSERT_LE(Blue(c), 220);
+            ASSERT_EQ(c & 0xFF000000, 0);
+        }
+    }
+}
+
+TEST_F(GameStep, EnemiesAndTheSpriteStayInvisibleUntilTheyRespawn)
+{
+    ShowActive();
+    int32_t enemy1X = form->FEnemy1X;
+    int32_t enemy2X = form->FEnemy2X;
+    while (form->FEnemy1X <= W || form->FEnemy2X <= W) {
+        Step();
+        if (form->FEnemy1Scale == 0) {
+            ASSERT_GE(form->FEnemy1X - enemy1X, 0);
+            ASSERT_LE(form->FEnemy1X - enemy1X, 3) << "creeps by Random(4)";
+            enemy1X = form->FEnemy1X;
+        }
+        if (form->FEnemy2Scale == 0) {
+            ASSERT_EQ(form->FEnemy2X - enemy2X, 1);
+            enemy2X = form->FEnemy2X;
+        }
+        ASSERT_LT(form->FTicks, 2000);
+        if (form->FEnemy1Scale && form->FEnemy2Scale)
+            break;
+    }
+    EXPECT_EQ(form->FStarSize, 0) << "the sprite does not move with the speed at 0";
+    Step(3);
+    EXPECT_GE(form->FEnemy1Scale, 180);
+    EXPECT_LE(form->FEnemy1Scale, 254);
+    EXPECT_GE(form->FEnemy2Scale, 80);
+    EXPECT_LE(form->FEnemy2Scale, 254);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameStep, ASongThatEndsDuringTheStepIsStartedAgainInThatStep)
+{
+    ShowActive();
+    std::vector<int32_t> states;
+    form->FMusic->OnStateChange = [&](TMusicObject*, int32_t state) {
+        states.push_back(state);
+        if (states.size() == 2)
+            form->FMusic->State = tsStopped; // the song runs out at once
+    };
+    Step();
+    EXPECT_EQ(states, (std::vector<int32_t>{tsStopped, tsPlaying, tsStopped, tsPlaying}));
+    EXPECT_EQ(form->FMusic->State, tsPlaying);
+}
+
+TEST_F(GameStep, TheTimerRunsOnWhenSomethingInsideTheStepFails)
+{
+    ShowActive();
+    int calls = 0;
+    form->FMusic->OnStateChange = [&](TMusicObject*, int32_t) {
+        if (++calls == 2)
+            form->FMusic->State = tsStopped;
+        else if (calls == 3)
+            throw std::runtime_error("engine failed");
+    };
+    Step();
+    EXPECT_EQ(calls, 3) << "the failure came from the step's end";
+    EXPECT_TRUE(form->Timer.Enabled());
+    form->FMusic->OnStateChange = nullptr;
+    Step();
+    EXPECT_EQ(form->FTicks, 2);
+}
+
+} // namespace
