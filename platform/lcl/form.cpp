@@ -1,7 +1,6 @@
 #include "platform/lcl/forms.h"
 
-#include "platform/wince/gdi.h"
-#include "platform/wince/gdi_surface.h"
+#include "platform/lcl/surface_canvas.h"
 
 #include <QImage>
 #include <QMenuBar>
@@ -11,45 +10,24 @@
 
 #include <algorithm>
 
-// The client area's pixels, with a device context over them for the canvas.
+// The client area's pixels with a canvas over them.
 struct TForm::TSurface {
-    TSurface() { dc = CreateCompatibleDC(nullptr); }
-    ~TSurface()
-    {
-        Release();
-        DeleteDC(dc);
-    }
+    ~TSurface() { canvas.Detach(); }
 
     // A new surface of the client's size in the form's colour.
     void Resize(int32_t width, int32_t height, TColor color)
     {
         if (width == image.width() && height == image.height())
             return;
-        Release();
+        canvas.Detach();
         image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
         image.fill(QColor(Red(color), Green(color), Blue(color)));
-        if (!image.isNull()) {
-            bitmap = CreateBitmapOnMemory(image.bits(), image.width(), image.height(),
-                                          int32_t(image.bytesPerLine()), 24);
-            stock = SelectObject(dc, bitmap);
-        }
-        canvas.SetHandle(bitmap ? dc : nullptr);
-    }
-
-    void Release()
-    {
-        if (bitmap) {
-            SelectObject(dc, stock);
-            DeleteObject(bitmap);
-            bitmap = nullptr;
-        }
+        if (!image.isNull())
+            canvas.Attach(image.bits(), image.width(), image.height(), int32_t(image.bytesPerLine()), 24);
     }
 
     QImage image;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ stock = nullptr;
-    TCanvas canvas;
+    TSurfaceCanvas canvas;
 };
 
 TForm::TForm() : surface_(std::make_unique<TSurface>())
@@ -112,7 +90,7 @@ int32_t TForm::ClientTop() const
 TCanvas& TForm::Canvas()
 {
     Widget()->update();
-    return surface_->canvas;
+    return surface_->canvas.Canvas();
 }
 
 void TForm::LayOut()
