@@ -232,6 +232,7 @@ TEST_F(GameStep, ASongThatEndsDuringTheStepIsStartedAgainInThatStep)
     Step();
     EXPECT_EQ(states, (std::vector<int32_t>{tsStopped, tsPlaying, tsStopped, tsPlaying}));
     EXPECT_EQ(form->FMusic->State, tsPlaying);
+    form->FMusic->OnStateChange = nullptr;
 }
 
 TEST_F(GameStep, TheTimerRunsOnWhenSomethingInsideTheStepFails)
