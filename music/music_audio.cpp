@@ -1,5 +1,6 @@
 #include "music/kernel_settings.h"
 #include "music/music.h"
+#include "music/music_event.h"
 #include "platform/wince/tick_count.h"
 
 #include <mutex>
@@ -9,6 +10,7 @@ namespace {
 // Milliseconds to wait per queued buffer: a little more than the 10 ms it plays.
 constexpr uint32_t SettleMsPerBuffer = 12;
 constexpr int32_t BytesPerFrame = 4;
+constexpr int32_t RecordVelocity = 128;
 
 uint32_t BufferBytes()
 {
@@ -82,6 +84,10 @@ void TMusic::WaveCallback(uintptr_t, uint16_t msg, uintptr_t, uintptr_t)
         WaveOut.WriteOut(&OutHeaders[OutIndex]);
         OutIndex = (OutIndex + 1) % BufferCount;
     } else if (msg == MM_WIM_DATA) {
+        {
+            std::lock_guard lock(EngineLock);
+            Tracks->RecordAudio(ekAudio, InBuffers[InIndex], FramesPerBuffer, RecordVelocity);
+        }
         WaveIn.AddIn(&InHeaders[InIndex]);
         InIndex = (InIndex + 1) % BufferCount;
     }
