@@ -1,4 +1,5 @@
 #include "tests/music/engine_audio_fixture.h"
+#include "music/music_event.h"
 #include "tests/platform/waveform_log.h"
 
 #include <cstring>
@@ -171,6 +172,31 @@ TEST_F(EngineAudio, EachFilledInputBufferIsQueuedAgainInTurn)
     EXPECT_EQ(engine.InBuffers[1][0].Left, 107);
     EXPECT_EQ(engine.InBuffers[2][0].Left, 102);
     EXPECT_EQ(engine.Clock, 0) << "input does not move the clock";
+}
+
+TEST_F(EngineAudio, FilledInputGoesToRecordingOnlyWhileTheTransportRecords)
+{
+    TMusic& engine = Open();
+    TTrack* track = engine.Tracks->Items(0);
+    track->Kind = tkAudio;
+    track->Armed = 1;
+    const TStereoFrame sound[80] = {{321, -321}, {5, 6}};
+    ASSERT_TRUE(FillTestWaveIn(engine.WaveIn.Handle, sound, sizeof sound));
+    EXPECT_EQ(track->EventCount(), 0) << "playing does not record";
+
+    engine.State = tsRecording;
+    ASSERT_TRUE(FillTestWaveIn(engine.WaveIn.Handle, sound, sizeof sound));
+    ASSERT_EQ(track->EventCount(), 1);
+    const TMusicEvent& event = *track->Events[0];
+    EXPECT_EQ(event.Kind, ekAudio);
+    EXPECT_EQ(event.Velocity, 128);
+    ASSERT_NE(event.Wave, nullptr);
+    EXPECT_EQ(event.Wave->Length, FramesPerBuffer);
+    EXPECT_EQ(event.Wave->Data[0], 321);
+    EXPECT_EQ(event.Wave->Data[1], -321);
+    EXPECT_EQ(event.Wave->Data[3], 6);
+    EXPECT_EQ(TestWaveDevice(engine.WaveIn.Handle)->Queued, 6u) << "and the buffer goes back to the device";
+    engine.State = tsStopped;
 }
 
 TEST_F(EngineAudio, CloseStopsTheSongAndGivesEveryBufferBack)
