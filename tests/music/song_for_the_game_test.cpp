@@ -1,5 +1,6 @@
 // The song the game ships, resources/Sound.Music, checked for what the game relies on: its first two
-// tracks sound the game's effect notes and engine hum, and the rest is music in one looping song section.
+// tracks sound the game's effect notes and engine hum, and the rest is music in one looping song
+// section that plays without gaps and starts over when the game plays it again.
 #include "music/checked_load.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,40 @@ TEST_P(SongForTheGame, EngineHumHoldsOverTheGamesRange)
             RenderTrack(engine);
         EXPECT_EQ(engine.Synth.VoiceCount, 0) << "still sounding 0.5 s after the release";
     }
+}
+
+// Played as the game plays it, started again at most one game step after it ends: the music has no
+// silent stretch, does not clip, and comes round again.
+TEST_P(SongForTheGame, PlaysWithoutGapsAndComesRoundAgain)
+{
+    constexpr int32_t kBuffersPerStep = 4;
+    constexpr int32_t kWindow = 10; // buffers, 100 ms
+    std::vector<TStereoFrame> buffer(MaxFramesPerBuffer);
+    const int32_t length = music_->Tracks->SongLength(-1);
+    const int32_t buffers = (length + 5000) / 10;
+    int32_t restarts = 0, windowPeak = 0, quietest = 32767, loudest = 0, quietAt = 0;
+    for (int32_t index = 0; index < buffers; ++index) {
+        if (index % kBuffersPerStep == 0 && !music_->IsActive()) {
+            music_->Play();
+            ++restarts;
+        }
+        const std::lock_guard lock(EngineLock);
+        music_->Clock += 10;
+        music_->RenderBuffer(buffer.data(), FramesPerBuffer);
+        const int32_t peak = PeakOf(buffer.data(), FramesPerBuffer);
+        windowPeak = std::max(windowPeak, peak);
+        loudest = std::max(loudest, peak);
+        if (index % kWindow == kWindow - 1) {
+            if (windowPeak < quietest) {
+                quietest = windowPeak;
+                quietAt = index * 10;
+            }
+            windowPeak = 0;
+        }
+    }
+    EXPECT_EQ(restarts, 2) << "the song should end once in " << buffers * 10 << " ms";
+    EXPECT_GT(quietest, 300) << "a silent 100 ms at " << quietAt << " ms";
+    EXPECT_LT(loudest, 32767);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SongForTheGame, ::testing::Values(uint16_t{8000}, uint16_t{44100}),
