@@ -3,6 +3,8 @@
 #include "platform/lcl/dialogs.h"
 #include "platform/lcl/file_stream.h"
 #include "platform/wince/device_path.h"
+#include "platform/wince/tick_count.h"
+#include "platform/wince/waveform_test_backend.h"
 #include "tests/music/format_song.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,10 +18,14 @@ namespace {
 
 const std::string WrongFormat = "Wrong file format for Music!";
 
+// Loading opens the devices: they open on the test wave driver here.
 class MusicLoadTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        UseTestWaveBackend(true);
+        SetTestWaveDeviceCount(1, 1);
+        UseManualClock(true, 1000);
         SetMessageDlgWatcher([this](const TMessageDlgView& view) {
             EXPECT_EQ(view.DlgType, mtError);
             EXPECT_EQ(view.Buttons, std::vector<TMsgDlgBtn>{mbOK});
@@ -27,7 +33,14 @@ protected:
             return mbOK;
         });
     }
-    void TearDown() override { SetMessageDlgWatcher(nullptr); }
+    void TearDown() override
+    {
+        SetMessageDlgWatcher(nullptr);
+        music.reset();
+        EXPECT_EQ(TestWaveOpenDeviceCount(), 0u) << "an engine left a device open";
+        UseManualClock(false);
+        UseTestWaveBackend(false);
+    }
 
     std::string Write(const std::string& name, const std::string& bytes)
     {
@@ -238,3 +251,40 @@ TEST_F(BadSongTest, EveryKindOfStoredObjectIsCheckedBeforeItLoads)
 }
 
 } // namespace
+
+// ------------------------------------------------------------ devices
+
+TEST_F(MusicLoadTest, AnEngineWithoutDevicesHasThemOpenAfterAnyExistingFile)
+{
+    const std::string good = Write("Good.Music", SongFileOf(*NewEngine()));
+    const std::string wrong = Write("Wrong.Music", "Quibrantelox Tracks");
+    const std::string locked = Write("Locked.Music", SongFileOf(*NewEngine()));
+    for (const std::string& file : {good, wrong}) {
+        music = NewSmallSong();
+        ASSERT_FALSE(music->DevicesOpen);
+        music->LoadFromFile(file);
+        EXPECT_TRUE(music->DevicesOpen) << file;
+        EXPECT_EQ(TestWaveOpenDeviceCount(), 2u) << "output and input";
+    }
+    music = NewSmallSong();
+    {
+        TFileStream holder(locked, fmOpenReadWrite | fmShareExclusive);
+        EXPECT_THROW(music->LoadFromFile(locked), EFOpenError);
+    }
+    EXPECT_TRUE(music->DevicesOpen) << "a file that cannot be opened still gives the devices back";
+    music = NewSmallSong();
+    music->LoadFromFile(DevicePathFromHost(folder.File("Missing.Music")));
+    EXPECT_FALSE(music->DevicesOpen) << "a missing file opens nothing";
+}
+
+TEST_F(MusicLoadTest, LoadingStopsThePlayingSongAndReopensTheDevices)
+{
+    const std::string file = Write("Good.Music", SongFileOf(*NewSmallSong()));
+    music = std::make_unique<TMusic>(nullptr, true);
+    ASSERT_TRUE(music->DevicesOpen);
+    music->Play();
+    ASSERT_EQ(music->State, tsPlaying);
+    EXPECT_EQ(music->LoadFromFile(file), "Small song");
+    EXPECT_EQ(music->State, tsStopped);
+    EXPECT_TRUE(music->DevicesOpen);
+}

@@ -1,6 +1,7 @@
 #include "music/music.h"
 #include "platform/lcl/dialogs.h"
 #include "platform/wince/device_path.h"
+#include "platform/wince/waveform_test_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,13 @@ TEST(ShippedSong, LoadsWithTheSoundsTheGamePlays)
         ++messages;
         return mbOK;
     });
+    // Loading opens the devices; here on the test driver.
+    UseTestWaveBackend(true);
     auto music = std::make_unique<TMusic>(nullptr, false);
     const std::string file = DevicePathFromHost(ZANDROVEL_SOURCE_DIR "/resources/Sound.Music");
     music->LoadFromFile(file);
+    music->CloseDevices();
+    UseTestWaveBackend(false);
     SetMessageDlgWatcher(nullptr);
     EXPECT_EQ(messages, 0);
     ASSERT_GE(music->Tracks->CountOf(-1), 3);
