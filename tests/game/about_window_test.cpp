@@ -7,17 +7,15 @@
 #include "platform/wince/device_path.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/menu_bar.h"
 #include "tests/support/string_lines.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -121,56 +119,16 @@ protected:
                 return widget;
         return nullptr;
     }
-    static QMenuBar* Bar()
-    {
-        QWidget* widget = AboutWidget();
-        return widget ? widget->findChild<QMenuBar*>() : nullptr;
-    }
     static QPlainTextEdit* View()
     {
         QWidget* widget = AboutWidget();
         return widget ? widget->findChild<QPlainTextEdit*>() : nullptr;
     }
 
-    // The menu as the user sees it: "Item" on the bar, "Submenu/Item" inside.
-    static std::vector<std::string> MenuShown()
-    {
-        std::vector<std::string> shown;
-        QMenuBar* bar = Bar();
-        if (!bar)
-            return shown;
-        for (QAction* action : bar->actions()) {
-            if (!action->isVisible())
-                continue;
-            shown.push_back(action->text().toStdString());
-            if (action->menu())
-                for (QAction* item : action->menu()->actions())
-                    if (item->isVisible())
-                        shown.push_back(action->text().toStdString() + "/" + item->text().toStdString());
-        }
-        return shown;
-    }
-
-    // Chooses a menu entry as the user would; only a shown one can be chosen.
+    static std::vector<std::string> MenuShown() { return ::MenuShown(AboutWidget()); }
     static void Choose(const std::string& entry)
     {
-        QMenuBar* bar = Bar();
-        ASSERT_NE(bar, nullptr);
-        for (QAction* action : bar->actions()) {
-            if (!action->isVisible())
-                continue;
-            if (action->text().toStdString() == entry) {
-                action->trigger();
-                return;
-            }
-            if (action->menu())
-                for (QAction* item : action->menu()->actions())
-                    if (item->isVisible() && action->text().toStdString() + "/" + item->text().toStdString() == entry) {
-                        item->trigger();
-                        return;
-                    }
-        }
-        FAIL() << "no menu entry " << entry;
+        EXPECT_TRUE(ChooseMenuEntry(AboutWidget(), entry)) << "no menu entry " << entry;
     }
 
     // The client area as the window shows it.
