@@ -252,7 +252,10 @@ void TfrmMain::DrawFrameFurniture()
     canvas.Pen.Color = GreyLines;
     canvas.Line(0, H / 10, W - 1, H / 10);
     canvas.Line(0, H - H / 10, W - 1, H - H / 10);
-    canvas.TextOut(W / 24, H - W / 24, std::to_string(FLives));
+    // H is the outer height, part of which the menu bar takes: at H - W div 24
+    // the turned text would fall mostly below the client area, so there it is
+    // kept as far above the client area's bottom edge instead.
+    canvas.TextOut(W / 24, MinValue(H, ClientHeight()) - W / 24, std::to_string(FLives));
     if (FLives < 1)
         DrawImageStretched(imgGameOver, canvas, W / 4, H / 4, W - W / 2, H - H / 2, 180);
 }

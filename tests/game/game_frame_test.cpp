@@ -70,3 +70,25 @@ TEST_F(GameFrame, ASavedFrameHoldsTheGreyLinesAndTheBackgroundInItsBounds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameFrame, TheLivesTextStandsWhollyInsideTheClientArea)
+{
+    ShowActive();
+    Step();
+    const QImage frame = WindowImage(*form);
+    int white = 0;
+    int lowest = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < W / 24 + 20; ++x)
+            // The background's green never passes 180: this is the white text.
+            if (qGreen(frame.pixel(x, y)) > 200 && qRed(frame.pixel(x, y)) > 200) {
+                ++white;
+                lowest = y;
+            }
+    EXPECT_GT(white, 20) << "the digits of 10 are drawn";
+    EXPECT_LT(lowest, frame.height() - W / 24 + 1) << "nothing of the text is cut off below";
+}
+
+} // namespace
