@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr BLENDFUNCTION kPremultipliedOver{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -39,11 +43,49 @@ struct AlphaSeen {
     bool partly = false;
 };
 
-// Scales every alpha by Alpha (truncating) and premultiplies the colours.
+// x / 255 truncated, for x up to 255 * 255, in each 16-bit lane.
+inline uint32_t DivideLanesBy255(uint32_t lanes)
+{
+    return ((lanes + 0x00010001 + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+}
+
+// Scales every alpha by Alpha (truncating) and premultiplies the colours;
+// four pixels at a time where the processor allows, with the same arithmetic.
 AlphaSeen Premultiply(uint32_t* pixels, size_t count, uint32_t alpha)
 {
     AlphaSeen seen;
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i opacity = _mm_set1_epi32(int(alpha));
+    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i full = _mm_set1_epi32(255);
+    const auto divide = [&](__m128i product) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
+    };
+    __m128i opaque = zero, clear = zero, any = zero;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i a = divide(_mm_mullo_epi16(_mm_srli_epi32(pixel, 24), opacity));
+        const __m128i isOpaque = _mm_cmpeq_epi32(a, full);
+        const __m128i isClear = _mm_cmpeq_epi32(a, zero);
+        opaque = _mm_or_si128(opaque, isOpaque);
+        clear = _mm_or_si128(clear, isClear);
+        any = _mm_or_si128(any, _mm_andnot_si128(_mm_or_si128(isOpaque, isClear), _mm_cmpeq_epi32(zero, zero)));
+        if (_mm_movemask_epi8(isOpaque) == 0xFFFF)
+            continue; // opaque pixels stay as they are
+        const __m128i spread = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        const __m128i low = divide(_mm_mullo_epi16(_mm_unpacklo_epi8(pixel, zero), _mm_unpacklo_epi32(spread, spread)));
+        const __m128i high = divide(_mm_mullo_epi16(_mm_unpackhi_epi8(pixel, zero), _mm_unpackhi_epi32(spread, spread)));
+        const __m128i premultiplied = _mm_and_si128(_mm_packus_epi16(low, high), colours);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(premultiplied, _mm_slli_epi32(a, 24)));
+    }
+    seen.opaque = _mm_movemask_epi8(opaque) != 0;
+    seen.clear = _mm_movemask_epi8(clear) != 0;
+    seen.partly = _mm_movemask_epi8(any) != 0;
+#endif
+    for (; i < count; ++i) {
         const uint32_t pixel = pixels[i];
         const uint32_t a = alpha * (pixel >> 24) / 255;
         if (a == 255) {

@@ -4,6 +4,10 @@
 
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // x / 255 rounded to the nearest integer, for x in 0 .. 255 * 255.
@@ -15,8 +19,26 @@ inline uint32_t DivideBy255(uint32_t x)
 
 inline uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
 
-// Premultiplied source over the destination, one channel at a time, saturating
-// for sources whose colours exceed their alpha.
+constexpr uint32_t kLanes = 0x00FF00FF;     // two channels in 16-bit lanes
+constexpr uint32_t kLaneCarry = 0x00010001; // the bit above each lane's byte
+
+// Adds two lanes of channel values (each up to 255) and saturates each at 255.
+inline uint32_t AddSaturated(uint32_t a, uint32_t b)
+{
+    const uint32_t sum = a + b;
+    const uint32_t over = (sum >> 8) & kLaneCarry;
+    return (sum | over * 0xFF) & kLanes;
+}
+
+// Both lanes of channels times factor, divided by 255 and rounded.
+inline uint32_t ScaleLanes(uint32_t lanes, uint32_t factor)
+{
+    const uint32_t product = lanes * factor + 0x00800080;
+    return ((product + ((product >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+// Premultiplied source over the destination, two channels at a time,
+// saturating for sources whose colours exceed their alpha.
 inline uint32_t SourceOver(uint32_t source, uint32_t dest)
 {
     const uint32_t alpha = source >> 24;
@@ -25,12 +47,42 @@ inline uint32_t SourceOver(uint32_t source, uint32_t dest)
     if (source == 0)
         return dest;
     const uint32_t keep = 255 - alpha;
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t value = Channel(source, shift) + DivideBy255(Channel(dest, shift) * keep);
-        result |= (value > 255 ? 255 : value) << shift;
+    const uint32_t redBlue = AddSaturated(source & kLanes, ScaleLanes(dest & kLanes, keep));
+    const uint32_t alphaGreen = AddSaturated((source >> 8) & kLanes, ScaleLanes((dest >> 8) & kLanes, keep));
+    return redBlue | (alphaGreen << 8);
+}
+
+// One row of premultiplied source-over; four pixels at a time where the
+// processor allows, with the same rounding as SourceOver.
+void SourceOverRow(uint32_t* out, const uint32_t* in, const int32_t* columns, size_t count, uint32_t alphaFix)
+{
+    size_t c = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all255 = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i fix = _mm_set1_epi32(int(alphaFix));
+    for (; c + 4 <= count; c += 4) {
+        const __m128i source = _mm_set_epi32(int(in[columns[c + 3]]), int(in[columns[c + 2]]),
+                                             int(in[columns[c + 1]]), int(in[columns[c]]));
+        const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
+        // 255 - alpha in all four 16-bit lanes of each pixel.
+        __m128i alpha = _mm_srli_epi32(source, 24);
+        alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+        const __m128i keepLow = _mm_sub_epi16(all255, _mm_unpacklo_epi32(alpha, alpha));
+        const __m128i keepHigh = _mm_sub_epi16(all255, _mm_unpackhi_epi32(alpha, alpha));
+        const auto divide = [&](__m128i product) {
+            product = _mm_add_epi16(product, half);
+            return _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8);
+        };
+        const __m128i low = divide(_mm_mullo_epi16(_mm_unpacklo_epi8(dest, zero), keepLow));
+        const __m128i high = divide(_mm_mullo_epi16(_mm_unpackhi_epi8(dest, zero), keepHigh));
+        const __m128i result = _mm_adds_epu8(source, _mm_packus_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_or_si128(result, fix));
     }
-    return result;
+#endif
+    for (; c < count; ++c)
+        out[c] = SourceOver(in[columns[c]], out[c]) | alphaFix;
 }
 
 inline uint32_t Scale(uint32_t pixel, uint32_t factor)
@@ -85,6 +137,10 @@ BOOL AlphaBlend(HDC destDc, int32_t x, int32_t y, int32_t width, int32_t height,
     for (size_t r = 0; r < rows.source.size(); ++r) {
         uint32_t* out = dest.Row(rows.first + int32_t(r)) + columns.first;
         const uint32_t* in = source.Row(rows.source[r]);
+        if (perPixel && constant == 255) {
+            SourceOverRow(out, in, columns.source.data(), count, alphaFix);
+            continue;
+        }
         for (size_t c = 0; c < count; ++c) {
             const uint32_t pixel = in[columns.source[c]];
             uint32_t result;

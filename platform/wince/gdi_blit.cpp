@@ -31,17 +31,25 @@ void BlitRows(const GdiBitmap& dest, const AxisMap& rows, const AxisMap& columns
     }
 }
 
-// Plain copies between bitmaps of one format at one size move whole rows.
+// Plain unscaled copies between colour bitmaps move whole rows.
 bool CopyRowsDirectly(const GdiBitmap& dest, const AxisMap& rows, const AxisMap& columns, const GdiBitmap& source)
 {
-    if (dest.bitsPerPixel != source.bitsPerPixel || columns.source.empty())
+    if (columns.source.empty() || dest.Monochrome() != source.Monochrome())
         return false;
     const size_t count = columns.source.size();
     if (size_t(columns.source.back() - columns.source.front()) + 1 != count)
         return false;
-    for (size_t r = 0; r < rows.source.size(); ++r)
-        std::memcpy(dest.Row(rows.first + int32_t(r)) + columns.first,
-                    source.Row(rows.source[r]) + columns.source.front(), count * sizeof(uint32_t));
+    const bool keepAlpha = dest.HasAlpha() || !source.HasAlpha();
+    for (size_t r = 0; r < rows.source.size(); ++r) {
+        uint32_t* out = dest.Row(rows.first + int32_t(r)) + columns.first;
+        const uint32_t* in = source.Row(rows.source[r]) + columns.source.front();
+        if (keepAlpha) {
+            std::memcpy(out, in, count * sizeof(uint32_t));
+        } else {
+            for (size_t c = 0; c < count; ++c)
+                out[c] = in[c] | kOpaqueAlpha;
+        }
+    }
     return true;
 }
 

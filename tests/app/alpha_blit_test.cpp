@@ -74,6 +74,26 @@ TEST(CreatePremultipliedAlphaBitmap, ScalesAlphaAndPremultipliesWithTruncation)
     }
 }
 
+TEST(CreatePremultipliedAlphaBitmap, LongRowsFollowThePixelRuleEverywhere)
+{
+    const uint32_t alphas[] = {255, 0, 128, 1, 2, 254, 200, 255, 255, 255, 255, 17, 64};
+    const int32_t width = 13;
+    TestBitmap picture(width, 2);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            picture.At(x, y) = Bgra(uint32_t(x * 19 % 256), uint32_t(255 - x * 7), uint32_t(y * 100 + 3), alphas[x]);
+    for (uint8_t alpha : {uint8_t(255), uint8_t(128), uint8_t(100), uint8_t(1)}) {
+        HBITMAP copy = nullptr;
+        ASSERT_TRUE(CreatePremultipliedAlphaBitmap(picture.Bitmap(), 0, 0, width, 2, alpha, copy)) << int(alpha);
+        const std::vector<uint32_t> copied = SectionPixels(copy, size_t(width) * 2);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                EXPECT_EQ(copied[size_t(y * width + x)], Premultiplied(picture.At(x, y), alpha))
+                    << "Alpha " << int(alpha) << " at " << x << "," << y;
+        DeleteObject(copy);
+    }
+}
+
 TEST(CreatePremultipliedAlphaBitmap, BlendsOnlyWhatIsWorthBlending)
 {
     struct Case {
@@ -90,6 +110,11 @@ TEST(CreatePremultipliedAlphaBitmap, BlendsOnlyWhatIsWorthBlending)
         {"Alpha 1 without a fully opaque pixel", 1, {254, 128, 3}, false},
         {"Alpha 1 with a fully opaque pixel", 1, {254, 255}, true},
         {"Alpha 254 on opaque pixels", 254, {255, 255}, true},
+        {"many opaque", 255, {255, 255, 255, 255, 255, 255, 255, 255, 255}, false},
+        {"many opaque, one clear at the end", 255, {255, 255, 255, 255, 255, 255, 255, 255, 0}, true},
+        {"many opaque, one clear at the start", 255, {0, 255, 255, 255, 255, 255, 255, 255, 255}, true},
+        {"many clear, one partly at the start", 255, {9, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"Alpha 1 on many that are not opaque", 1, {254, 254, 254, 254, 254, 254, 254, 254}, false},
     };
     for (const auto& c : cases) {
         TestBitmap picture(int32_t(c.alphas.size()), 1);

@@ -39,6 +39,23 @@ TEST(GdiAlphaBlend, PremultipliedSourceOverTheDestination)
     }
 }
 
+TEST(GdiAlphaBlend, WideRowsGiveTheSameResultsPixelByPixel)
+{
+    // Rows long enough for the four-pixel path and a remainder, with sources
+    // whose colours exceed their alpha among them.
+    const uint32_t sources[] = {Bgra(100, 50, 25, 128), 0, Bgra(200, 100, 50, 255), Bgra(0, 0, 0, 1),
+                                Bgra(255, 255, 255, 10), Bgra(1, 1, 1, 254), Bgra(127, 0, 64, 127)};
+    const int32_t width = 4 * 7 + 3;
+    TestBitmap from(width, 1), to(width, 1), expected(width, 1);
+    for (int32_t x = 0; x < width; ++x) {
+        from.At(x, 0) = sources[x % 7];
+        to.At(x, 0) = Bgra(uint32_t(x * 37 % 256), uint32_t(x * 91 % 256), uint32_t(255 - x * 5), uint32_t(x * 13 % 256));
+        expected.At(x, 0) = ExpectedOver(from.At(x, 0), to.At(x, 0));
+    }
+    EXPECT_EQ(AlphaBlend(to.Dc(), 0, 0, width, 1, from.Dc(), 0, 0, width, 1, kPerPixel), 1);
+    EXPECT_EQ(to.Row(0), expected.Row(0));
+}
+
 TEST(GdiAlphaBlend, KnownResults)
 {
     TestBitmap from(2, 1), to(2, 1);
