@@ -15,14 +15,6 @@ std::size_t LastOf(const std::string& s, char a, char b, char c)
     return std::string::npos;
 }
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 std::string JoinWithSeparator(const std::string& a, const std::string& b, char separator)

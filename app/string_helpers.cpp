@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool IsMember(const TCharSet& set, char c)
 {
     return set.test(static_cast<unsigned char>(c));
@@ -65,6 +57,14 @@ void ForwardWordPosition(const std::string& s, int32_t n, const TCharSet& delims
 }
 
 } // namespace
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 
 TCharSet CharSet(std::initializer_list<char> members)
 {

@@ -7,6 +7,9 @@
 // A set over the 256 8-bit character codes.
 using TCharSet = std::bitset<256>;
 
+// Only A to Z change.
+std::string LowerAscii(std::string s);
+
 TCharSet CharSet(std::initializer_list<char> members);
 TCharSet CharRange(char first, char last);
 

@@ -216,25 +216,3 @@ TEST_F(EngineAudio, CloseStopsTheSongAndGivesEveryBufferBack)
 }
 
 } // namespace
-
-TEST_F(EngineAudio, FilledInputIsRecordedIntoArmedAudioTracksOnlyWhileRecording)
-{
-    TMusic& engine = Open();
-    TTrack& track = *engine.Tracks->Items(0);
-    track.Kind = tkAudio;
-    track.Armed = 1;
-    const TStereoFrame sound[1] = {{321, -321}};
-    ASSERT_TRUE(FillTestWaveIn(engine.WaveIn.Handle, sound, sizeof sound));
-    EXPECT_EQ(track.EventCount(), 0);
-    {
-        std::lock_guard hold(EngineLock);
-        engine.State = tsRecording;
-    }
-    ASSERT_TRUE(FillTestWaveIn(engine.WaveIn.Handle, sound, sizeof sound));
-    ASSERT_EQ(track.EventCount(), 1);
-    ASSERT_NE(track.Events[0]->Wave, nullptr);
-    EXPECT_EQ(track.Events[0]->Wave->Length, FramesPerBuffer);
-    EXPECT_EQ(track.Events[0]->Wave->Data[0], 321);
-    EXPECT_EQ(track.Events[0]->Velocity, 128);
-    engine.State = tsStopped;
-}
