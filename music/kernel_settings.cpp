@@ -18,6 +18,10 @@ TCriticalSection EngineLock;
 
 namespace {
 
+// A settings file that exists but could not be read at the start is never
+// written: the user's values in it would be lost to the defaults.
+bool settingsFileUnreadable = false;
+
 // Refused values fall back to the built-in default, like a missing key.
 void CheckRanges()
 {
@@ -42,6 +46,7 @@ void LoadKernelSettings()
 {
     {
         const TIniFile ini(KernelSettingsFileName());
+        settingsFileUnreadable = !ini.Readable();
         woDevice = ini.ReadInteger(KernelSection, "woDevice", woDevice);
         wiDevice = ini.ReadInteger(KernelSection, "wiDevice", wiDevice);
         BitsPerSample = static_cast<uint8_t>(ini.ReadInteger(KernelSection, "BitsPerSample", BitsPerSample));
@@ -57,14 +62,19 @@ void LoadKernelSettings()
 
 void SaveKernelSettings()
 {
-    // A folder that cannot be written keeps the file as it was: the program is ending.
+    if (settingsFileUnreadable)
+        return;
+    // One locked read-modify-write, so copies that end together lose nothing.
+    // A file that cannot be written keeps what it held: the program is ending.
     TIniFile ini(KernelSettingsFileName());
+    ini.SetCacheUpdates(true);
     ini.WriteInteger(KernelSection, "woDevice", woDevice);
     ini.WriteInteger(KernelSection, "wiDevice", wiDevice);
     ini.WriteInteger(KernelSection, "BitsPerSample", BitsPerSample);
     ini.WriteInteger(KernelSection, "Channels", Channels);
     ini.WriteInteger(KernelSection, "SampleRate", SampleRate);
     ini.WriteInteger(KernelSection, "BufferCount", BufferCount);
+    ini.UpdateFile();
 }
 
 void FillDefaultWave()

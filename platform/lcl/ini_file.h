@@ -4,13 +4,28 @@
 #include <vector>
 
 // An INI text file of [Section] headers and Key=Value lines, opened by device
-// file name. Section and key names match without regard to case. Every write
-// goes to the file at once; lines this class does not change stay as they were.
+// file name. Section and key names match without regard to case; only the
+// first section of a name counts. A leading UTF-8 byte-order mark is skipped.
+//
+// A write is one read-modify-write of the file as it is on disk at that
+// moment, under an advisory lock on "<file>.lock": the written keys' lines
+// are replaced or added, in the file's own line ends, and every other byte
+// stays as it was. With CacheUpdates on, writes are kept until UpdateFile
+// (or the end of the object) writes them all in one such step. The file is
+// never written when it exists but cannot be read, is not a regular file or
+// may not be written; that is reported once on stderr.
 class TIniFile {
 public:
     explicit TIniFile(const std::string& fileName);
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     const std::string& FileName() const { return fileName_; }
+
+    // False when the file exists but could not be read (no permission, not a
+    // regular file): reads then give their defaults.
+    bool Readable() const;
 
     // Default when the file, section or key is missing or the value is not a
     // whole number that fits in 32 bits.
@@ -18,21 +33,31 @@ public:
     // Default when the file, section or key is missing.
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultValue) const;
-    // False when the file could not be written; the file then stays as it was.
+    // False when the file could not be written; the file then stays as it
+    // was. With CacheUpdates on, the write is kept and true.
     bool WriteInteger(const std::string& section, const std::string& ident, int32_t value);
     bool WriteString(const std::string& section, const std::string& ident, const std::string& value);
 
-private:
-    // Index of the key's line, or -1; SectionEnd is where a new key of the
-    // section goes (-1 when the section is missing).
-    struct TPlace {
-        int Line = -1;
-        int SectionEnd = -1;
+    bool CacheUpdates() const { return cacheUpdates_; }
+    void SetCacheUpdates(bool cache) { cacheUpdates_ = cache; }
+    // Writes the kept writes; false when the file could not be written (the
+    // writes are then dropped and the file stays as it was).
+    bool UpdateFile();
+
+    struct TChange {
+        std::string Section;
+        std::string Ident;
+        std::string Value;
     };
 
-    TPlace Find(const std::string& section, const std::string& ident) const;
-    bool Save(const std::vector<std::string>& lines) const;
+private:
+    void Load() const;
 
     std::string fileName_;
-    std::vector<std::string> lines_;
+    bool cacheUpdates_ = false;
+    std::vector<TChange> changes_;
+    // The file's text, read on first use; after a write, what was written.
+    mutable bool loaded_ = false;
+    mutable bool readable_ = true;
+    mutable std::string text_;
 };

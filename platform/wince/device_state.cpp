@@ -16,6 +16,8 @@ namespace {
 // long game does not fill the disk with vibration pulses.
 constexpr off_t JournalLimit = 1 << 20;
 
+constexpr mode_t DeviceFileMode = 0600;
+
 std::string EnvValue(const char* name)
 {
     const char* value = std::getenv(name);
@@ -69,68 +71,21 @@ std::string DeviceFile(const std::string& name)
     return dir.empty() ? std::string() : dir + "/" + name;
 }
 
-DeviceLock::DeviceLock(bool exclusive)
-{
-    const std::string path = DeviceFile("device.lock");
-    if (path.empty())
-        return;
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0)
-        return;
-    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-    }
-}
-
-DeviceLock::~DeviceLock()
-{
-    if (fd_ >= 0)
-        close(fd_); // also releases the lock
-}
+DeviceLock::DeviceLock(bool exclusive) : lock_(DeviceFile("device.lock"), exclusive) {}
 
 std::optional<std::string> ReadDeviceFile(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UserFileText file = ReadUserFile(path);
+    if (file.State != UserFileState::Read)
         return std::nullopt;
-    std::string contents;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        contents.append(chunk, static_cast<size_t>(got));
-    }
-    close(fd);
-    return contents;
+    return std::move(file.Text);
 }
 
 bool WriteDeviceFile(const std::string& path, const std::string& contents)
 {
-    if (path.empty())
-        return false;
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t put = write(fd, contents.data() + done, contents.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    const bool written = done == contents.size() && close(fd) == 0;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return !path.empty() && WriteUserFile(path, contents, DeviceFileMode);
 }
 
 void AppendDeviceJournal(const std::string& subject, const std::string& value)
@@ -142,9 +97,14 @@ void AppendDeviceJournal(const std::string& subject, const std::string& value)
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && info.st_size > JournalLimit)
         rename(path.c_str(), (path + ".old").c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Without blocking: a fifo under the journal's name takes no lines.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, DeviceFileMode);
     if (fd < 0)
         return;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return;
+    }
     const std::string line =
         std::to_string(GetTickCount()) + " " + std::to_string(getpid()) + " " + subject + " " + value + "\n";
     // One write per line, so lines of several processes never interleave.

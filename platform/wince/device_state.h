@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/user_file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,16 +21,15 @@ std::string DeviceFile(const std::string& name);
 class DeviceLock {
 public:
     explicit DeviceLock(bool exclusive);
-    ~DeviceLock();
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
 
 private:
-    int fd_ = -1;
+    UserFileLock lock_;
 };
 
-// Whole-file helpers for the device's small text files. A write goes to a
-// temporary file first, so a reader never sees half a file.
+// Whole-file helpers for the device's small text files, for callers that hold
+// the device lock. A file that is missing, cannot be read or is not a regular
+// file reads as nothing; the write replaces the file whole, as WriteUserFile
+// does, and refuses (false) where that refuses.
 std::optional<std::string> ReadDeviceFile(const std::string& path);
 bool WriteDeviceFile(const std::string& path, const std::string& contents);
 

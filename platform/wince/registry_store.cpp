@@ -1,5 +1,7 @@
 #include "platform/wince/registry_store.h"
 
+#include "platform/user_file.h"
+#include "platform/user_text.h"
 #include "platform/wince/device_state.h"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -34,29 +35,31 @@ constexpr const char* FreshRegistry =
     "[HKEY_LOCAL_MACHINE\\System\\GDI\\Rotation]\n"
     "\"Angle\"=dword:00000000\n";
 
-// A line of a key: a value, or a line kept as it stands.
+constexpr mode_t RegistryFileMode = 0600;
+
+// A line of the file as it stands, with its line end; a value's line is
+// written anew only when the value changes, so the user's spacing stays.
 struct Item {
     bool IsValue = false;
     std::string Name;
-    std::string Data; // text after '=' of a value; the whole line otherwise
+    std::string Data; // text after '=' of a value
+    std::string Text; // the line without its line end
+    std::string End;  // its line end, empty for an unended last line
 };
 
 struct Section {
     std::string Path; // root name and key, as written
+    std::string Header;
+    std::string End;
     std::vector<Item> Items;
 };
 
 struct Document {
-    std::vector<std::string> Preamble;
+    std::string ByteOrderMark;
+    std::string LineEnd; // for the lines added
+    std::vector<Item> Preamble;
     std::vector<Section> Sections;
 };
-
-bool SameText(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool HasControlCharacter(const std::string& text)
 {
@@ -119,53 +122,59 @@ std::optional<std::string> Unquote(const std::string& line, size_t& at)
     return std::nullopt;
 }
 
-Document Parse(const std::string& text)
+Document Parse(std::string_view text)
 {
     Document doc;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            doc.Sections.push_back({line.substr(1, line.size() - 2), {}});
-            continue;
-        }
-        if (doc.Sections.empty()) {
-            if (!line.empty())
-                doc.Preamble.push_back(line);
-            continue;
-        }
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
+    size_t at = TextStart(text);
+    doc.ByteOrderMark = text.substr(0, at);
+    doc.LineEnd = LineEndStyle(text);
+    TextLine line;
+    while (NextLine(text, at, line)) {
         Item item;
-        size_t at = 0;
-        auto name = Unquote(line, at);
-        if (name && at < line.size() && line[at] == '=') {
+        item.Text = line.Text;
+        item.End = line.End;
+        if (item.Text.size() >= 2 && item.Text.front() == '[' && item.Text.back() == ']') {
+            doc.Sections.push_back({item.Text.substr(1, item.Text.size() - 2), item.Text, item.End, {}});
+            continue;
+        }
+        size_t end = 0;
+        auto name = Unquote(item.Text, end);
+        if (!doc.Sections.empty() && name && end < item.Text.size() && item.Text[end] == '=') {
             item.IsValue = true;
             item.Name = *name;
-            item.Data = line.substr(at + 1);
-        } else {
-            item.Data = line;
+            item.Data = item.Text.substr(end + 1);
         }
-        doc.Sections.back().Items.push_back(std::move(item));
+        (doc.Sections.empty() ? doc.Preamble : doc.Sections.back().Items).push_back(std::move(item));
     }
     return doc;
 }
 
 std::string Serialise(const Document& doc)
 {
-    std::string text;
-    for (const auto& line : doc.Preamble)
-        text += line + "\n";
+    std::string text = doc.ByteOrderMark;
+    bool unended = false;
+    const auto add = [&](const std::string& line, const std::string& end) {
+        if (unended)
+            text += doc.LineEnd;
+        text += line;
+        text += end;
+        unended = end.empty();
+    };
+    for (const auto& item : doc.Preamble)
+        add(item.Text, item.End);
     for (const auto& section : doc.Sections) {
-        if (!text.empty())
-            text += "\n";
-        text += "[" + section.Path + "]\n";
+        add(section.Header, section.End);
         for (const auto& item : section.Items)
-            text += (item.IsValue ? Quote(item.Name) + "=" + item.Data : item.Data) + "\n";
+            add(item.Text, item.End);
     }
+    if (unended)
+        text += doc.LineEnd;
     return text;
+}
+
+bool IsBlank(const Item& item)
+{
+    return item.Text.find_first_not_of(" \t") == std::string::npos;
 }
 
 RegistryValue Decode(const std::string& data)
@@ -203,24 +212,20 @@ std::string EncodeInteger(uint32_t value)
     return digits;
 }
 
-// The document as it is on disk; a fresh device gets its first registry.
-// Call with the device lock held.
-std::optional<Document> Load(bool createWhenMissing)
+// The document as it is on disk; a device without a registry file reads as
+// a fresh one. Call with the device lock held.
+std::optional<Document> Load()
 {
     const std::string path = RegistryFileName();
     if (path.empty())
         return std::nullopt;
-    if (auto text = ReadDeviceFile(path))
-        return Parse(*text);
-    if (createWhenMissing && !WriteDeviceFile(path, FreshRegistry))
-        return std::nullopt;
-    return Parse(FreshRegistry);
+    return Parse(ReadDeviceFile(path).value_or(FreshRegistry));
 }
 
 Section* FindSection(Document& doc, const std::string& fullPath)
 {
     for (auto& section : doc.Sections)
-        if (SameText(section.Path, fullPath))
+        if (SameTextIgnoringCase(section.Path, fullPath))
             return &section;
     return nullptr;
 }
@@ -228,10 +233,10 @@ Section* FindSection(Document& doc, const std::string& fullPath)
 bool KeyExistsIn(const Document& doc, const std::string& fullPath)
 {
     for (const auto& section : doc.Sections) {
-        if (SameText(section.Path, fullPath))
+        if (SameTextIgnoringCase(section.Path, fullPath))
             return true;
         if (section.Path.size() > fullPath.size() && section.Path[fullPath.size()] == '\\' &&
-            SameText(section.Path.substr(0, fullPath.size()), fullPath))
+            SameTextIgnoringCase(section.Path.substr(0, fullPath.size()), fullPath))
             return true;
     }
     return fullPath.find('\\') == std::string::npos; // a root always exists
@@ -240,14 +245,14 @@ bool KeyExistsIn(const Document& doc, const std::string& fullPath)
 Item* FindValue(Section& section, const std::string& name)
 {
     for (auto& item : section.Items)
-        if (item.IsValue && SameText(item.Name, name))
+        if (item.IsValue && SameTextIgnoringCase(item.Name, name))
             return &item;
     return nullptr;
 }
 
 std::optional<RegistryValue> ReadLocked(const std::string& fullPath, const std::string& name)
 {
-    auto doc = Load(false);
+    auto doc = Load();
     if (!doc)
         return std::nullopt;
     Section* section = FindSection(*doc, fullPath);
@@ -257,25 +262,50 @@ std::optional<RegistryValue> ReadLocked(const std::string& fullPath, const std::
     return Decode(item->Data);
 }
 
-// Loads, lets Change edit the document and saves it, all under the lock.
+// Loads, lets Change edit the document and saves it, all under the device
+// lock. A fresh device gets its first registry; a registry file that cannot
+// be read or is not a regular file is left as it is.
 bool Modify(HKEY root, const std::string& key, const std::function<bool(Document&, const std::string&)>& change)
 {
     const auto fullPath = FullPath(root, key);
-    if (!fullPath)
+    const std::string path = RegistryFileName();
+    if (!fullPath || path.empty())
         return false;
-    DeviceLock lock(true);
-    auto doc = Load(true);
-    if (!doc || !change(*doc, *fullPath))
-        return false;
-    return WriteDeviceFile(RegistryFileName(), Serialise(*doc));
+    return UpdateUserFile(path, DeviceFile("device.lock"), RegistryFileMode, [&](std::string& text, bool missing) {
+               Document doc = Parse(missing ? std::string_view(FreshRegistry) : std::string_view(text));
+               if (!change(doc, *fullPath))
+                   return false;
+               text = Serialise(doc);
+               return true;
+           })
+        .has_value();
 }
 
 Section& EnsureSection(Document& doc, const std::string& fullPath)
 {
     if (Section* section = FindSection(doc, fullPath))
         return *section;
-    doc.Sections.push_back({fullPath, {}});
+    auto& last = doc.Sections.empty() ? doc.Preamble : doc.Sections.back().Items;
+    if (!last.empty() && !IsBlank(last.back()))
+        last.push_back({false, {}, {}, {}, doc.LineEnd});
+    doc.Sections.push_back({fullPath, "[" + fullPath + "]", doc.LineEnd, {}});
     return doc.Sections.back();
+}
+
+// A new value follows the key's last line that is not blank.
+void SetValue(Document& doc, Section& section, const std::string& name, const std::string& data)
+{
+    const std::string text = Quote(name) + "=" + data;
+    if (Item* item = FindValue(section, name)) {
+        item->Data = data;
+        item->Text = text;
+        return;
+    }
+    auto& items = section.Items;
+    auto at = items.end();
+    while (at != items.begin() && IsBlank(*(at - 1)))
+        --at;
+    items.insert(at, {true, name, data, text, doc.LineEnd});
 }
 
 bool WriteData(HKEY root, const std::string& key, const std::string& name, const std::string& data)
@@ -286,11 +316,7 @@ bool WriteData(HKEY root, const std::string& key, const std::string& name, const
     const bool done = Modify(root, key, [&](Document& doc, const std::string& fullPath) {
         if (fullPath.find('\\') == std::string::npos)
             return false; // values live in keys, not in the roots
-        Section& section = EnsureSection(doc, fullPath);
-        if (Item* item = FindValue(section, name))
-            item->Data = data;
-        else
-            section.Items.push_back({true, name, data});
+        SetValue(doc, EnsureSection(doc, fullPath), name, data);
         written = fullPath + "\\" + name;
         return true;
     });
@@ -312,7 +338,7 @@ bool RegistryKeyExists(HKEY root, const std::string& key)
     if (!fullPath)
         return false;
     DeviceLock lock(false);
-    auto doc = Load(false);
+    auto doc = Load();
     return doc && KeyExistsIn(*doc, *fullPath);
 }
 
@@ -357,7 +383,7 @@ bool RegistryDeleteValue(HKEY root, const std::string& key, const std::string& n
         auto& items = section->Items;
         const auto before = items.size();
         items.erase(std::remove_if(items.begin(), items.end(),
-                                   [&](const Item& item) { return item.IsValue && SameText(item.Name, name); }),
+                                   [&](const Item& item) { return item.IsValue && SameTextIgnoringCase(item.Name, name); }),
                     items.end());
         return items.size() != before;
     });

@@ -175,4 +175,32 @@ TEST(NotificationLeds, RefusesLedsAndStatesTheDeviceLacks)
     EXPECT_EQ(EmulatedLedState(0), 0);
 }
 
+TEST(DeviceFiles, ThatAreNotRegularFilesAreReadAsMissingAndKept)
+{
+    TestDeviceFolder device;
+    for (const char* name : {"display.txt", "leds.txt", "journal.txt"})
+        ASSERT_EQ(mkfifo(device.File(name).c_str(), 0600), 0) << name;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_0);
+    DEVMODEW mode = OrientationMode(DMDO_90);
+    EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, 0, 0, nullptr), DISP_CHANGE_FAILED);
+    EXPECT_EQ(EmulatedLedCount(), 2u);
+    NLED_SETTINGS_INFO settings {};
+    settings.LedNum = 1;
+    settings.OffOnBlink = 1;
+    EXPECT_FALSE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings));
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE)) << "journalling does not block";
+    EXPECT_TRUE(ReadDeviceJournal().empty());
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* name : {"display.txt", "leds.txt"}) {
+        struct stat info {};
+        ASSERT_EQ(lstat(device.File(name).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+        const std::string path = device.File(name);
+        EXPECT_NE(said.find(path + ": not a regular file"), std::string::npos) << said;
+        EXPECT_EQ(said.find(path), said.rfind(path)) << "said once: " << said;
+    }
+}
+
 } // namespace

@@ -84,12 +84,47 @@ TEST_F(IniFileTest, WritingKeepsOtherSectionsKeysAndComments)
 TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndTheOldValues)
 {
     WriteText("[Kernel]\nChannels=1\n");
-    // A folder where the new file would go makes the write fail, for the superuser too.
-    fs::create_directory(path_ + ".new");
+    // A file that nobody may write is refused, by the superuser too.
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     TIniFile ini(DeviceName());
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(ini.WriteInteger("Kernel", "Channels", 2));
+    EXPECT_FALSE(ini.WriteInteger("Kernel", "Channels", 3));
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ini.ReadInteger("Kernel", "Channels", 0), 1);
     EXPECT_EQ(ReadText(), "[Kernel]\nChannels=1\n");
+    EXPECT_NE(said.find(path_ + ": it is read-only"), std::string::npos) << said;
+    EXPECT_EQ(said.find(path_), said.rfind(path_)) << "said once: " << said;
+}
+
+TEST_F(IniFileTest, AWriteGoesIntoTheFileAsItIsNow)
+{
+    WriteText("[Kernel]\nChannels=1\n");
+    TIniFile early(DeviceName());
+    EXPECT_EQ(early.ReadInteger("Kernel", "Channels", 0), 1);
+    WriteText("[Kernel]\nChannels=1\nVolume=7\n");
+    EXPECT_TRUE(early.WriteInteger("Kernel", "Channels", 2));
+    EXPECT_EQ(ReadText(), "[Kernel]\nChannels=2\nVolume=7\n") << "the line written meanwhile is kept";
+    EXPECT_EQ(early.ReadInteger("Kernel", "Volume", 0), 7);
+}
+
+TEST_F(IniFileTest, CachedWritesAreWrittenTogetherOnce)
+{
+    WriteText("[Kernel]\nChannels=1\n");
+    {
+        TIniFile ini(DeviceName());
+        ini.SetCacheUpdates(true);
+        EXPECT_TRUE(ini.WriteInteger("Kernel", "Channels", 2));
+        EXPECT_TRUE(ini.WriteInteger("Kernel", "BufferCount", 6));
+        EXPECT_TRUE(ini.WriteInteger("kernel", "channels", 3));
+        EXPECT_TRUE(ini.WriteInteger("Window", "Left", 10));
+        EXPECT_EQ(ReadText(), "[Kernel]\nChannels=1\n") << "nothing written before UpdateFile";
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(ReadText(), "[Kernel]\nchannels=3\nBufferCount=6\n\n[Window]\nLeft=10\n");
+        EXPECT_TRUE(ini.WriteInteger("Window", "Top", 5));
+    }
+    EXPECT_EQ(ReadText(), "[Kernel]\nchannels=3\nBufferCount=6\n\n[Window]\nLeft=10\nTop=5\n")
+        << "the end of the object writes what it kept";
 }
 
 } // namespace

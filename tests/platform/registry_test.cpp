@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,82 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNoValue)
             EXPECT_EQ(value.Integer, static_cast<uint32_t>(w * 100 + v));
         }
     EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 1u);
+}
+
+} // namespace
+
+namespace {
+
+// What registry.reg holds after a change, by the state the user left it in.
+TEST_F(RegistryTest, AChangeKeepsTheFilesLineEndsBlankAndCommentLines)
+{
+    const std::string before = "\xEF\xBB\xBF; my notes\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\r\n"
+                               "\"AutoOrientation\"=dword:00000001\r\n"
+                               "; about the next one\r\n"
+                               "\"Other\"=\"x\"\r\n\r\n\r\n"
+                               "[HKEY_LOCAL_MACHINE\\System\\GDI\\Rotation]\r\n"
+                               "\"Angle\"=dword:00000000";
+    WriteRegistryFile(before);
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 0));
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "Added", 2));
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_CURRENT_USER, "New\\Key", "V", 3));
+    ASSERT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensor, "Other"));
+    EXPECT_EQ(RegistryFileText(), "\xEF\xBB\xBF; my notes\r\n\r\n"
+                                  "[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\r\n"
+                                  "\"AutoOrientation\"=dword:00000000\r\n"
+                                  "; about the next one\r\n"
+                                  "\"Added\"=dword:00000002\r\n\r\n\r\n"
+                                  "[HKEY_LOCAL_MACHINE\\System\\GDI\\Rotation]\r\n"
+                                  "\"Angle\"=dword:00000000\r\n"
+                                  "\r\n"
+                                  "[HKEY_CURRENT_USER\\New\\Key]\r\n"
+                                  "\"V\"=dword:00000003\r\n");
+    EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 0u)
+        << "the byte-order mark does not hide the first key";
+}
+
+TEST_F(RegistryTest, AFileThatIsNotRegularIsReadAsMissingAndNeverReplaced)
+{
+    const std::string path = device.File("registry.reg");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 1u)
+        << "a fresh device's value";
+    EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 0));
+    EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_NE(said.find(path + ": not a regular file"), std::string::npos) << said;
+    EXPECT_EQ(said.find(path), said.rfind(path)) << "said once: " << said;
+}
+
+TEST_F(RegistryTest, AChangeGoesThroughALinkAndKeepsAReadOnlyFile)
+{
+    const std::string path = device.File("registry.reg");
+    const std::string target = device.File("mine.reg");
+    std::ofstream(target) << "[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\n\"AutoOrientation\"=dword:00000001\n";
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink("mine.reg", path.c_str()), 0);
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 0));
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is kept";
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadDeviceFile(target).value_or(""),
+              "[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\n\"AutoOrientation\"=dword:00000000\n");
+
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+    EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 0u);
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
 }
 
 } // namespace

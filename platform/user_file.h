@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// Files that hold a user's own words (the settings file, the emulated
+// device's files), by host path. Reading never blocks and takes only regular
+// files. Writing replaces the file whole through a unique temporary in the
+// folder of the file a symbolic link leads to, keeps the file's mode and
+// owner, and never replaces a file that could not be read or that may not be
+// written. Every refusal or failure is reported once per file on stderr; the
+// file is then left as it is.
+
+enum class UserFileState { Read, Missing, Unreadable, NotRegular };
+
+struct UserFileText {
+    UserFileState State = UserFileState::Missing;
+    std::string Text; // the whole file when Read
+};
+
+UserFileText ReadUserFile(const std::string& path);
+
+// NewFileMode is given to a file that did not exist (the umask applies).
+bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode);
+
+// An advisory lock on LockPath (made when missing), exclusive for changing,
+// shared for reading; the constructor waits for it. Without a usable lock
+// file nothing is held, and the caller goes on unlocked.
+class UserFileLock {
+public:
+    UserFileLock(const std::string& lockPath, bool exclusive);
+    ~UserFileLock();
+    UserFileLock(const UserFileLock&) = delete;
+    UserFileLock& operator=(const UserFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The lock file beside the file that Path names: "<file>.lock".
+std::string UserFileLockPath(const std::string& path);
+
+// One read-modify-write under an exclusive lock on LockPath: Change gets the
+// file's present text ("" and Missing true when there is none) and turns it
+// into the new text, or returns false to leave the file alone. Gives the text
+// the file holds afterwards, or nothing when it could not be read or written.
+using UserFileChange = std::function<bool(std::string& text, bool missing)>;
+std::optional<std::string> UpdateUserFile(const std::string& path, const std::string& lockPath, mode_t newFileMode,
+                                          const UserFileChange& change);

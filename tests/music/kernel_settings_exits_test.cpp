@@ -1,0 +1,99 @@
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Copies = 10;
+constexpr int Rounds = 3;
+constexpr auto StartTimeout = std::chrono::seconds(60);
+
+// The user's own lines around the audio settings.
+const std::string UserFile = "; my sound card\n[Kernel]\nSampleRate=11025\n; comment in the section\n"
+                             "BufferCount=4\n\n[Window]\nLeft=10\n";
+const std::string SavedFile = "; my sound card\n[Kernel]\nSampleRate=11025\n; comment in the section\n"
+                              "BufferCount=4\nwoDevice=-1\nwiDevice=-1\nBitsPerSample=16\nChannels=2\n\n"
+                              "[Window]\nLeft=10\n";
+
+// The built program in a folder of the test's own, found there through a
+// hard link (or a copy), so that every copy reads and writes the one
+// zandrovel.Ini beside it. Each copy runs on a device of its own, so none of
+// them is turned away as a second copy.
+class SimultaneousExits : public testing::Test {
+protected:
+    SimultaneousExits()
+    {
+        const std::string program = folder_.File("zandrovel");
+        std::error_code linked;
+        fs::create_hard_link(ZANDROVEL_PROGRAM, program, linked);
+        if (linked)
+            fs::copy_file(ZANDROVEL_PROGRAM, program);
+        fs::copy_file(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music", folder_.File("Sound.Music"));
+    }
+
+    pid_t Start(int copy) const
+    {
+        const std::string device = folder_.File("device" + std::to_string(copy));
+        const std::string program = folder_.File("zandrovel");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ZANDROVEL_DEVICE_DIR", device.c_str(), 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Running: the copy has made its first change to its device.
+    bool Running(int copy, pid_t pid) const
+    {
+        const std::string journal = ReadTextFile(folder_.File("device" + std::to_string(copy) + "/journal.txt"));
+        return journal.find(" " + std::to_string(pid) + " display ") != std::string::npos;
+    }
+
+    TTempFolder folder_;
+};
+
+TEST_F(SimultaneousExits, LeaveAllSixKeysOnceAndEveryOtherLine)
+{
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteTextFile(folder_.File("zandrovel.Ini"), UserFile);
+        std::vector<pid_t> copies;
+        for (int copy = 0; copy < Copies; ++copy)
+            copies.push_back(Start(copy));
+        const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+        for (int copy = 0; copy < Copies; ++copy)
+            while (!Running(copy, copies[copy]) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const pid_t pid : copies)
+            kill(pid, SIGTERM);
+        for (const pid_t pid : copies) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "copy " << pid << " status " << status;
+        }
+        EXPECT_EQ(ReadTextFile(folder_.File("zandrovel.Ini")), SavedFile);
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind("zandrovel.Ini.", 0) != 0 || name == "zandrovel.Ini.lock")
+                << "a temporary was left: " << name;
+        }
+    }
+}
+
+} // namespace
