@@ -39,7 +39,8 @@ void TInstrument::SetSample(int32_t key, const void* frames, int32_t count)
     if (!ValidKey(key))
         return;
     TWaveData& wave = Slots[key].Wave;
-    if (wave.Data && wave.Length != count) {
+    // No frames leave the key without data, also where a stored empty block was.
+    if (wave.Data && (wave.Length != count || count <= 0)) {
         delete[] wave.Data;
         wave.Data = nullptr;
     }

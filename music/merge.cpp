@@ -5,6 +5,9 @@
 #include "music/stream_strings.h"
 #include "music/stream_values.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,6 +24,29 @@ int32_t ShiftedIndex(int32_t storedIndex, int32_t countBefore)
     return storedIndex == 0 ? 0 : countBefore + storedIndex - 1;
 }
 
+// Walks the stored record from the stream's position and puts the stream
+// back: a damaged record is refused before the merge changes anything.
+template <class Walk> int32_t CheckedWalk(TStream& stream, const std::string& typeName, Walk walk)
+{
+    const int64_t start = stream.Position();
+    try {
+        const int32_t sections = walk();
+        stream.SetPosition(start);
+        return sections;
+    } catch (const EStreamError&) {
+        stream.SetPosition(start);
+        throw EFormatError("Wrong file format for " + typeName + "!");
+    }
+}
+
+void RefuseUnlessFits(TStream& stream, int64_t start, bool fits, const std::string& typeName)
+{
+    if (fits)
+        return;
+    stream.SetPosition(start);
+    throw EFormatError("Wrong file format for " + typeName + "!");
+}
+
 } // namespace
 
 uint16_t RandomSectionId()
@@ -29,14 +55,26 @@ uint16_t RandomSectionId()
     return static_cast<uint16_t>(digits * (Random(6) + 1) + 1);
 }
 
+// Every field is read before the object takes any of them.
 void TMusicObject::MergeFromStream(TStream& stream)
 {
     StreamReadString(stream);
-    ReadValueTo(stream, Id);
-    ReadValueTo(stream, Version);
+    const auto id = ReadValue<uint16_t>(stream);
+    const auto version = ReadValue<std::array<uint8_t, sizeof Version>>(stream);
+    Id = id;
+    std::copy(version.begin(), version.end(), std::begin(Version));
 }
 
 void TMusicCollection::MergeFromStream(TStream& stream)
+{
+    CheckedWalk(stream, GetTypeName(), [&] {
+        CheckStoredRecord(GetTypeName(), stream);
+        return 0;
+    });
+    MergeCheckedFromStream(stream);
+}
+
+void TMusicCollection::MergeCheckedFromStream(TStream& stream)
 {
     TMusicObject::MergeFromStream(stream);
     const auto count = ReadValue<int32_t>(stream);
@@ -50,17 +88,33 @@ void TMusicCollection::MergeFromStream(TStream& stream)
     }
 }
 
+// SetSection adds a record only for an id not taken and while the table has
+// room for one more set record.
+bool TTracks::MergedSectionsFit(uint16_t sectionId, int32_t count)
+{
+    const bool adds = FindSection(sectionId) == nullptr && SectionCount < MaxSetSections;
+    return std::max(SectionCount, 0) + (adds ? 1 : 0) + int64_t{count} <= MaxSections;
+}
+
 void TTracks::MergeFromStream(TStream& stream)
 {
-    TMusicCollection::MergeFromStream(stream);
+    const int64_t start = stream.Position();
+    const int32_t sections = CheckedWalk(stream, GetTypeName(), [&] { return CheckStoredTracksRecord(stream); });
+    const uint16_t id = RandomSectionId();
+    RefuseUnlessFits(stream, start, MergedSectionsFit(id, sections), GetTypeName());
+    MergeCheckedFromStream(stream, id);
+}
+
+void TTracks::MergeCheckedFromStream(TStream& stream, uint16_t sectionId)
+{
+    TMusicCollection::MergeCheckedFromStream(stream);
     const auto count = ReadValue<int32_t>(stream);
-    const int32_t id = RandomSectionId();
-    SetSection(id, -1, Name);
+    SetSection(sectionId, -1, Name);
     for (int32_t k = 0; k < count; ++k) {
         TSection& section = Sections[SectionCount + k];
         ReadValueTo(stream, section);
         if (section.ParentId == -1)
-            section.ParentId = id;
+            section.ParentId = sectionId;
     }
     SectionCount += count;
 }
@@ -68,17 +122,12 @@ void TTracks::MergeFromStream(TStream& stream)
 void TMusic::MergeFromStream(TStream& stream)
 {
     // The whole stored record is walked first: a damaged one, or one whose
-    // section records do not fit in what the table has left (with the record
-    // the merge adds), is refused before anything changes.
+    // section records do not fit in what the table has left, is refused
+    // before anything changes.
     const int64_t start = stream.Position();
-    bool fits = false;
-    try {
-        fits = Tracks->SectionCount + 1 + CheckStoredMusicRecord(stream) <= MaxSections;
-    } catch (const EStreamError&) {
-    }
-    stream.SetPosition(start);
-    if (!fits)
-        throw EFormatError("Wrong file format for " + GetTypeName() + "!");
+    const int32_t sections = CheckedWalk(stream, GetTypeName(), [&] { return CheckStoredMusicRecord(stream); });
+    const uint16_t id = RandomSectionId();
+    RefuseUnlessFits(stream, start, Tracks->MergedSectionsFit(id, sections), GetTypeName());
 
     // Creating and loading the merged items marks the song modified on the
     // way; a merge itself leaves the flag as it was.
@@ -90,11 +139,11 @@ void TMusic::MergeFromStream(TStream& stream)
     stream.Seek(StoredSettingsSize, soCurrent);
 
     const int32_t instrumentsBefore = Instruments->CountOf(-1);
-    Instruments->MergeFromStream(stream);
+    Instruments->MergeCheckedFromStream(stream);
     const int32_t systemsBefore = Systems->CountOf(-1);
-    Systems->MergeFromStream(stream);
+    Systems->MergeCheckedFromStream(stream);
     const int32_t tracksBefore = Tracks->CountOf(-1);
-    Tracks->MergeFromStream(stream);
+    Tracks->MergeCheckedFromStream(stream, id);
     for (int32_t index = tracksBefore; index < Tracks->CountOf(-1); ++index) {
         TTrack& track = *Tracks->Items(index);
         track.InstrumentIndex = ShiftedIndex(track.InstrumentIndex, instrumentsBefore);

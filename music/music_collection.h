@@ -15,6 +15,8 @@ public:
     void Clear() override;
     void SaveToStream(TStream& stream) override;
     void LoadFromStream(TStream& stream) override;
+    // Refuses a damaged stored collection (EFormatError, stream back where it
+    // stood) before anything changes.
     void MergeFromStream(TStream& stream) override;
     // Creates an item of the collection's class with this Id, appends it and
     // returns its index. The base has no item class: it adds nothing, marks
@@ -28,6 +30,10 @@ public:
     int32_t CountOf(int32_t id) const;
 
 protected:
+    friend class TMusic;
+    // The merge of a stored collection that was already checked.
+    void MergeCheckedFromStream(TStream& stream);
+
     // Each final collection ends its constructor with Clear and this: the
     // default item "-" with Id 0.
     void AddDefaultItem();

@@ -6,7 +6,7 @@
 // One key of an instrument. Reserved bytes are kept and stored, never read.
 struct TSampleSlot {
     uint8_t Reserved[32];
-    TWaveData Wave; // the key has data while Wave.Data is set
+    TWaveData Wave; // the key has data while Wave.Data is set, also to an empty block of 0 frames
     int32_t VolumeOffset;
     int32_t PanOffset;
     int32_t Detune;

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 inline constexpr int32_t MaxSections = 1024;
+// TTracks::SetSection adds a record only while fewer than this many are set.
+inline constexpr int32_t MaxSetSections = MaxSections - 1;
 inline constexpr int32_t QueueCount = 256;
 inline constexpr int32_t MaxWaitingSections = 255;
 inline constexpr int32_t SectionNameLength = 31;

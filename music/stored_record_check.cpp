@@ -163,3 +163,8 @@ int32_t CheckStoredMusicRecord(TStream& stream)
 {
     return SkipMusicRecord(stream);
 }
+
+int32_t CheckStoredTracksRecord(TStream& stream)
+{
+    return SkipTrackCollection(stream);
+}

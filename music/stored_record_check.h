@@ -12,6 +12,7 @@ class TStream;
 // name that has no record is refused the same way.
 void CheckStoredRecord(const std::string& typeName, TStream& stream);
 
-// The same walk over a stored engine record; gives the number of section
-// records that it stores.
+// The same walks over a stored engine record and a stored track collection;
+// each gives the number of section records that it stores.
 int32_t CheckStoredMusicRecord(TStream& stream);
+int32_t CheckStoredTracksRecord(TStream& stream);

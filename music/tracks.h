@@ -25,6 +25,8 @@ public:
     std::string GetTypeName() const override { return "Tracks"; }
     void SaveToStream(TStream& stream) override;
     void LoadFromStream(TStream& stream) override;
+    // Refuses a damaged stored collection, or section records that do not
+    // fit in what the table has left, before anything changes.
     void MergeFromStream(TStream& stream) override;
     // Track n gets channel n below 9 and n + 1 from then on: channel 9 is never given.
     int32_t AddItem(int32_t id) override;
@@ -65,6 +67,13 @@ public:
     bool Soloed = false;
 
 private:
+    friend class TMusic;
+    // Whether Count merged records fit beside the record the merge adds (or
+    // updates) with this id.
+    bool MergedSectionsFit(uint16_t sectionId, int32_t count);
+    // The merge of a stored collection that was already checked and fits.
+    void MergeCheckedFromStream(TStream& stream, uint16_t sectionId);
+
     void PlaySongSections();
     // True when some queue held waiting sections.
     bool PlayQueues(int32_t time);

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t MaxSetSections = MaxSections - 1;
-
 int32_t CountedSections(int32_t sectionCount)
 {
     return std::clamp(sectionCount, 0, MaxSections);

@@ -33,8 +33,8 @@ void ReadWaveFrames(TStream& stream, TWaveData& wave)
     wave.Data = nullptr;
     const int64_t bytes = TWaveData::FramesToBytes(wave.Length);
     CheckRemaining(stream, bytes);
-    if (bytes == 0)
-        return;
+    // A stored wave of no frames still has its block, an empty one: it was
+    // stored, so it saves back and plays (silence) like any other.
     std::unique_ptr<int16_t[]> frames(new int16_t[static_cast<size_t>(wave.Length) * 2]);
     ReadBlock(stream, frames.get(), bytes);
     wave.Data = frames.release();

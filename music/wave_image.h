@@ -14,7 +14,7 @@ void ReadWaveImage(TStream& stream, TWaveData& wave);
 // Length x 4 bytes of frames; none when the wave has no data.
 void WriteWaveFrames(TStream& stream, const TWaveData& wave);
 // Reads the wave's Length frames into a new block and gives it to the wave
-// (none for Length 0). A negative Length, or one beyond the end of the
+// (an empty block for Length 0, so the wave still has data). A negative Length, or one beyond the end of the
 // stream, throws EFormatError before anything is allocated; on any failure
 // the wave is left without data.
 void ReadWaveFrames(TStream& stream, TWaveData& wave);

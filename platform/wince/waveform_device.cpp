@@ -1,6 +1,7 @@
 #include "platform/wince/waveform_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -57,8 +58,6 @@ void WaveDevice::Notify(UINT message, DWORD_PTR param1)
 void WaveDevice::NotifyOpen()
 {
     RunOnDriverThread([this] { Notify(openMessage_, 0); });
-    if (direction_ == WaveDirection::Out)
-        stream_->Run(true);
 }
 
 MMRESULT WaveDevice::Prepare(WAVEHDR* header, UINT headerSize)
@@ -86,24 +85,33 @@ MMRESULT WaveDevice::Queue(WAVEHDR* header, UINT headerSize)
 {
     if (!ValidHeader(header, headerSize))
         return MMSYSERR_INVALPARAM;
-    std::lock_guard lock(mutex_);
-    if (closing_)
-        return MMSYSERR_INVALHANDLE;
-    if (!(header->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (header->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    header->lpNext = nullptr;
-    header->reserved = 0; // bytes played so far
-    if (direction_ == WaveDirection::In)
-        header->dwBytesRecorded = 0;
-    if (tail_)
-        tail_->lpNext = header;
-    else
-        head_ = header;
-    tail_ = header;
-    ++queued_;
+    bool startPulling = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_)
+            return MMSYSERR_INVALHANDLE;
+        if (!(header->dwFlags & WHDR_PREPARED))
+            return WAVERR_UNPREPARED;
+        if (header->dwFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        header->lpNext = nullptr;
+        header->reserved = 0; // bytes pulled so far
+        if (direction_ == WaveDirection::In)
+            header->dwBytesRecorded = 0;
+        if (tail_)
+            tail_->lpNext = header;
+        else
+            head_ = header;
+        tail_ = header;
+        ++queued_;
+        if (!unpulled_)
+            unpulled_ = header;
+        startPulling = direction_ == WaveDirection::Out && !pulling_;
+        pulling_ = pulling_ || startPulling;
+    }
+    if (startPulling)
+        stream_->Run(true);
     return MMSYSERR_NOERROR;
 }
 
@@ -114,6 +122,8 @@ WAVEHDR* WaveDevice::PopHead()
     head_ = header->lpNext;
     if (!head_)
         tail_ = nullptr;
+    if (unpulled_ == header)
+        unpulled_ = head_;
     --queued_;
     header->lpNext = nullptr;
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
@@ -150,14 +160,14 @@ MMRESULT WaveDevice::Reset()
     {
         std::lock_guard lock(mutex_);
         taken = head_;
-        head_ = tail_ = nullptr;
+        head_ = tail_ = unpulled_ = nullptr;
         queued_ = 0;
         if (direction_ == WaveDirection::In)
             started_ = false;
+        pulling_ = false; // output pulls again from the next buffer queued
+        playEnd_ = 0;
     }
     GiveBackFromDriver(taken);
-    if (direction_ == WaveDirection::Out)
-        stream_->Run(true);
     return MMSYSERR_NOERROR;
 }
 
@@ -204,27 +214,43 @@ void WaveDevice::NotifyClose()
 
 void WaveDevice::Play(uint8_t* out, size_t bytes)
 {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const auto playTime = [this](size_t count) {
+        return static_cast<int64_t>(count * 1'000'000'000ull / std::max<DWORD>(format_.nAvgBytesPerSec, 1));
+    };
+    WAVEHDR* played = nullptr;
     size_t done = 0;
-    while (done < bytes) {
-        WAVEHDR* finished = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            if (!head_)
-                break;
-            WAVEHDR* header = head_;
+    {
+        std::lock_guard lock(mutex_);
+        // Buffers whose play time is over go back, oldest first.
+        WAVEHDR* last = nullptr;
+        while (head_ && head_ != unpulled_ && static_cast<int64_t>(head_->reserved) <= now) {
+            WAVEHDR* header = PopHead();
+            (last ? last->lpNext : played) = header;
+            last = header;
+        }
+        const int64_t start = std::max(playEnd_, now);
+        while (done < bytes && unpulled_) {
+            WAVEHDR* header = unpulled_;
             const size_t offset = header->reserved;
             const size_t count = std::min<size_t>(header->dwBufferLength - offset, bytes - done);
             CopyBytes(out + done, header->lpData + offset, count);
             header->reserved += count;
             done += count;
-            if (header->reserved >= header->dwBufferLength)
-                finished = PopHead();
+            if (header->reserved >= header->dwBufferLength) {
+                header->reserved = static_cast<DWORD_PTR>(start + playTime(done));
+                unpulled_ = header->lpNext;
+            }
         }
-        if (finished)
-            GiveBack(finished);
+        // Silence where the queue ran dry holds no later buffer back.
+        if (done > 0)
+            playEnd_ = start + playTime(done);
     }
     const int silence = format_.wBitsPerSample == 8 ? 0x80 : 0;
     std::memset(out + done, silence, bytes - done);
+    GiveBackAll(played);
 }
 
 void WaveDevice::Record(const uint8_t* in, size_t bytes)
@@ -259,7 +285,7 @@ bool WaveDevice::PlayNext(std::vector<uint8_t>* played)
         finished = PopHead();
         if (played) {
             const auto* data = reinterpret_cast<const uint8_t*>(finished->lpData);
-            played->assign(data + finished->reserved, data + finished->dwBufferLength);
+            played->assign(data, data + finished->dwBufferLength);
         }
     }
     GiveBack(finished);

@@ -66,18 +66,22 @@ public:
     MMRESULT Stop();
     // Refuses while buffers are queued; afterwards the device takes no buffer more.
     MMRESULT BeginClose();
-    // The open notice, after which output starts pulling; the close notice,
-    // once the backend has let go of the device.
+    // The open notice; the close notice, once the backend has let go of the
+    // device. Output starts pulling at the first buffer queued after the open
+    // or a reset, so the opener queues its set before any buffer is played.
     void NotifyOpen();
     void NotifyClose();
 
     // For backends, on their own thread. Play fills Out with queued output
-    // (silence where the queue has none); Record spreads In over queued input
-    // buffers while recording runs. Each buffer used up goes back at once.
+    // (silence where the queue has none); a buffer pulled whole goes back at
+    // a later Play once its audio has had its play time, counted from the
+    // pull on as if the pulls played back to back, so buffers never come back
+    // faster than real time. Record spreads In over queued input buffers
+    // while recording runs; each buffer filled goes back at once.
     void Play(uint8_t* out, size_t bytes);
     void Record(const uint8_t* in, size_t bytes);
-    // Test drivers: one whole buffer at a time; false when none is queued (or,
-    // for input, recording is stopped).
+    // Test drivers: one whole buffer at a time, whether pulled or not, at
+    // once; false when none is queued (or, for input, recording is stopped).
     bool PlayNext(std::vector<uint8_t>* played);
     bool RecordNext(const void* data, size_t bytes);
 
@@ -102,8 +106,16 @@ private:
     std::unique_ptr<WaveStream> stream_;
 
     std::mutex mutex_;
+    // Every header's flags and links change only under the mutex.
     WAVEHDR* head_ = nullptr;
     WAVEHDR* tail_ = nullptr;
+    // Output: the first queued buffer not yet pulled whole. Those before it
+    // wait for their play time, which their reserved word then holds (in
+    // nanoseconds of the steady clock); the one being pulled holds the bytes
+    // pulled so far there.
+    WAVEHDR* unpulled_ = nullptr;
+    bool pulling_ = false;
+    int64_t playEnd_ = 0; // when the audio pulled so far has played
     size_t queued_ = 0;
     bool started_ = false;
     bool closing_ = false;

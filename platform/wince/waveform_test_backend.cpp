@@ -3,26 +3,42 @@
 #include "platform/wince/waveform_device.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
+// With early pulls on, output is pulled as a real driver may: at once when
+// it starts, 10 ms of audio, before the opener has queued the rest.
 class TestWaveStream final : public WaveStream {
 public:
-    void Run(bool) override {}
+    TestWaveStream(WaveDevice& device, bool earlyPull) : device_(device), earlyPull_(earlyPull) {}
+
+    void Run(bool on) override
+    {
+        if (!on || !earlyPull_ || device_.Direction() != WaveDirection::Out)
+            return;
+        std::vector<uint8_t> pulled(device_.Format().nAvgBytesPerSec / 100);
+        device_.Play(pulled.data(), pulled.size());
+    }
+
+private:
+    WaveDevice& device_;
+    const bool earlyPull_;
 };
 
 class TestWaveBackend final : public WaveBackend {
 public:
-    WaveOpenResult Open(WaveDirection direction, UINT deviceId, const WAVEFORMATEX&, WaveDevice&) override
+    WaveOpenResult Open(WaveDirection direction, UINT deviceId, const WAVEFORMATEX&, WaveDevice& device) override
     {
         const UINT count = direction == WaveDirection::Out ? outputs : inputs;
         if (count == 0)
             return {MMSYSERR_NODRIVER, "the test driver has no device", nullptr};
         if (deviceId != WAVE_MAPPER && deviceId >= count)
             return {MMSYSERR_BADDEVICEID, "no such test device", nullptr};
-        return {MMSYSERR_NOERROR, {}, std::make_unique<TestWaveStream>()};
+        return {MMSYSERR_NOERROR, {}, std::make_unique<TestWaveStream>(device, earlyPull)};
     }
 
+    std::atomic<bool> earlyPull{false};
     std::atomic<UINT> outputs{1};
     std::atomic<UINT> inputs{1};
 };
@@ -38,6 +54,11 @@ TestWaveBackend& TheTestBackend()
 void UseTestWaveBackend(bool on)
 {
     SetWaveBackend(on ? &TheTestBackend() : nullptr);
+}
+
+void SetTestWaveEarlyPull(bool on)
+{
+    TheTestBackend().earlyPull = on;
 }
 
 void SetTestWaveDeviceCount(UINT outputs, UINT inputs)

@@ -12,6 +12,10 @@
 
 // While on, devices open on the test driver instead of SDL audio.
 void UseTestWaveBackend(bool on);
+// While on, output devices opened from now on pull 10 ms of audio as soon as
+// their first buffer is queued, as SDL's thread may; the buffers pulled still
+// come back only when the test completes them.
+void SetTestWaveEarlyPull(bool on);
 // How many output and input devices the test driver has (1 each at first);
 // with none, even the default device fails to open.
 void SetTestWaveDeviceCount(UINT outputs, UINT inputs);

@@ -24,8 +24,8 @@ std::string SectionName(const TSection& section)
 }
 
 // A stored song with instruments A and B, a second tuning system, two tracks
-// and two section records, and settings unlike a new engine's.
-std::string StoredSong()
+// and two section records (or only the first), and settings unlike a new engine's.
+std::string StoredSong(int32_t sectionCount = 2)
 {
     auto song = NewEngine();
     song->Tempo = 50;
@@ -42,7 +42,7 @@ std::string StoredSong()
     second.Name = "T2";
     NameSection(song->Tracks->Sections[0], 5, -1, "Top");
     NameSection(song->Tracks->Sections[1], 6, 5, "Inner");
-    song->Tracks->SectionCount = 2;
+    song->Tracks->SectionCount = sectionCount;
     return RecordOf(*song);
 }
 
@@ -148,6 +148,64 @@ TEST_F(Merge, ADamagedOrOversizedSongIsRefusedBeforeAnythingChanges)
         EXPECT_EQ(music->Tracks->CountOf(-1), 1);
         EXPECT_EQ(music->Tracks->SectionCount, c.sectionCount);
     }
+}
+
+// A merge that fits to the last record is let through: the record that the
+// merge adds is counted only when SetSection would add it.
+TEST_F(Merge, ASongThatJustFitsIsMerged)
+{
+    const uint16_t newId = RandomSectionId();
+    const struct {
+        const char* what;
+        int32_t sectionCount;
+        bool idTaken;
+        int32_t storedSections;
+        int32_t lastId;
+    } cases[] = {
+        {"the new id is taken", MaxSections - 2, true, 2, 6},
+        {"the table is too full for a set record", MaxSetSections, false, 1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        TTracks& tracks = *music->Tracks;
+        for (int32_t i = 0; i < c.sectionCount; ++i)
+            NameSection(tracks.Sections[i], 60000 + i, -1, "Own");
+        if (c.idTaken)
+            tracks.Sections[5].Id = newId;
+        tracks.SectionCount = c.sectionCount;
+        auto stream = StreamOf(StoredSong(c.storedSections));
+        EXPECT_NO_THROW(music->MergeFromStream(*stream));
+        EXPECT_EQ(tracks.SectionCount, MaxSections);
+        EXPECT_EQ(tracks.Sections[MaxSections - 1].Id, c.lastId);
+        TearDown();
+    }
+}
+
+// The collections' own merges check their stored records too.
+TEST_F(Merge, ACollectionMergedOnItsOwnIsCheckedFirst)
+{
+    std::string tracks = RecordOf(*NewEngine()->Tracks);
+    const int32_t storedSections = MaxSections + 76;
+    PutInt32(tracks, tracks.size() - 4, storedSections);
+    tracks += std::string(sizeof(TSection) * storedSections, '\0');
+    music->Tracks->SectionCount = 2;
+    auto stream = StreamOf(tracks);
+    EXPECT_THROW(music->Tracks->MergeFromStream(*stream), EFormatError);
+    EXPECT_EQ(music->Tracks->SectionCount, 2);
+    EXPECT_EQ(stream->Position(), 0);
+
+    auto song = NewEngine();
+    song->Instruments->AddItem(1);
+    const std::string instruments = RecordOf(*song->Instruments);
+    stream = StreamOf(instruments.substr(0, instruments.size() - 10));
+    EXPECT_THROW(music->Instruments->MergeFromStream(*stream), EFormatError);
+    EXPECT_EQ(music->Instruments->CountOf(-1), 3) << "no item half loaded";
+
+    stream = StreamOf(instruments);
+    music->Instruments->MergeFromStream(*stream);
+    EXPECT_EQ(music->Instruments->CountOf(-1), 4);
+    EXPECT_EQ(stream->Position(), stream->Size());
 }
 
 TEST(RandomSectionIds, StayWithinTheirRange)

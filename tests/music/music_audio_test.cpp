@@ -66,6 +66,23 @@ TEST_F(EngineAudio, ClockGrowsBy10ForEveryBufferPlayedAtAnyRate)
     }
 }
 
+// A driver that pulls the first buffer as soon as it is queued must not hand
+// it back before the others are queued: the queue stays whole.
+TEST_F(EngineAudio, ADriverThatPullsAtOnceKeepsAllSixBuffersQueued)
+{
+    SetTestWaveEarlyPull(true);
+    TMusic& engine = Open();
+    SetTestWaveEarlyPull(false);
+    EXPECT_EQ(engine.Clock, 0) << "no buffer came back while the set was queued";
+    EXPECT_EQ(TestWaveDevice(engine.WaveOut.Handle)->Queued, 6u);
+    for (int32_t played = 1; played <= 13; ++played) {
+        PlayOne();
+        EXPECT_EQ(engine.Clock, 10 * played);
+        EXPECT_EQ(engine.OutIndex, played % 6);
+        EXPECT_EQ(TestWaveDevice(engine.WaveOut.Handle)->Queued, 6u) << "after buffer " << played;
+    }
+}
+
 TEST_F(EngineAudio, ASecondOpenAndACloseOfClosedDevicesDoNothing)
 {
     TMusic& engine = Open();

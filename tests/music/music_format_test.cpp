@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -241,16 +242,49 @@ TEST_F(KeyEntryTest, AnAudioEventKeepsItsZeroDescriptor)
     EXPECT_EQ(loaded.ChannelCount, 0);
 }
 
-TEST_F(KeyEntryTest, AZeroLengthEntryLeavesTheKeyWithoutData)
+// A stored entry of no frames is a key with data: an empty block.
+TEST_F(KeyEntryTest, AZeroLengthEntryKeepsItsKeyAndSavesBackAsStored)
 {
-    TInstrument& instrument = *music->Instruments->Items(0);
-    size_t entry = 0;
-    std::string record = InstrumentWithKey(5, entry);
-    PutInt32(record, entry + 1 + 32 + 12, 0);
-    record.resize(record.size() - 8);
-    LoadRecord(instrument, record);
-    EXPECT_EQ(instrument.Slots[5].Wave.Data, nullptr);
-    EXPECT_EQ(instrument.Slots[5].Wave.Length, 0);
+    auto song = NewEngine();
+    song->Instruments->AddItem(1);
+    TInstrument& stored = *song->Instruments->Items(0);
+    stored.FreeSamples();
+    const int16_t frames[] = {100, 100, 200, 200, 300, 300};
+    stored.SetSample(10, frames, 3);
+    for (const int32_t key : {0, 20}) {
+        stored.Slots[key].Wave.Length = 0;
+        stored.Slots[key].Wave.Data = new int16_t[0];
+    }
+    for (const int32_t key : {0, 10, 20})
+        stored.Slots[key].Wave = TWaveData{8000, 16, 2, {}, stored.Slots[key].Wave.Length, stored.Slots[key].Wave.Data};
+    const std::string bytes = RecordOf(*song);
+
+    LoadRecord(*music, bytes);
+    const std::string saved = RecordOf(*music);
+    EXPECT_TRUE(saved == bytes) << "every entry saves back as stored; they part at byte "
+                                << std::mismatch(saved.begin(), saved.end(), bytes.begin(), bytes.end()).first -
+                                       saved.begin();
+    TInstrument& loaded = *music->Instruments->Items(0);
+    for (const int32_t key : {0, 20}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(loaded.Slots[key].Wave.Data, nullptr);
+        EXPECT_EQ(loaded.Slots[key].Wave.Length, 0) << "no sine wave on a key stored empty";
+    }
+
+    TSynth& synth = music->Tracks->Items(0)->Synth;
+    synth.SimpleNoteOn(1, 2, 0, 127, 0, 0, 0);
+    synth.SimpleNoteOn(2, 18, 0, 127, 0, 0, 0);
+    ASSERT_EQ(synth.VoiceCount, 2);
+    EXPECT_EQ(synth.Voices[0].Wave, &loaded.Slots[0].Wave) << "the nearest key is the empty one";
+    EXPECT_EQ(synth.Voices[1].Wave, &loaded.Slots[20].Wave);
+    synth.Render(80);
+    for (int32_t f = 0; f < 80; ++f) {
+        ASSERT_EQ(synth.Output[f].Left, 0) << f;
+        ASSERT_EQ(synth.Output[f].Right, 0) << f;
+    }
+    synth.Reset();
+    loaded.SetSample(20, frames, 0);
+    EXPECT_EQ(loaded.Slots[20].Wave.Data, nullptr) << "setting no frames leaves the key without data";
 }
 
 TEST(MusicFormat, FirstInstrumentWithoutKeyZeroGetsTheSineOnlyWhenOthersFollow)

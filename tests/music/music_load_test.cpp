@@ -12,6 +12,8 @@
 
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -143,6 +145,18 @@ TEST_F(MusicLoadTest, AFileThatCannotBeOpenedThrowsAndKeepsTheSong)
     EXPECT_THROW(music->LoadFromFile(file), EFOpenError);
     EXPECT_EQ(RecordOf(*music), smallSong);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MusicLoadTest, ASongThatIsNoRegularFileGetsTheMessageWithoutBlocking)
+{
+    const std::string fifo = folder.File("Sound.Music");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(20); // a blocking open would wait here for a writer for ever
+    EXPECT_EQ(music->LoadFromFile(DevicePathFromHost(fifo)), "Small song");
+    alarm(0);
+    EXPECT_EQ(messages, std::vector<std::string>{WrongFormat});
+    EXPECT_EQ(RecordOf(*music), smallSong);
+    EXPECT_FALSE(music->Modified);
 }
 
 // ------------------------------------------------------------ bad records

@@ -50,6 +50,16 @@ protected:
 
     void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
 
+    // The default output on the dummy driver, 8,000 Hz stereo, whose buffers
+    // the log queues again as they come back.
+    MMRESULT OpenRequeuingOutput(HWAVEOUT& out)
+    {
+        UseDriver("dummy");
+        log.Requeue = true;
+        const WAVEFORMATEX format = Pcm(2, 8000, 16);
+        return waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback);
+    }
+
     std::filesystem::path folder;
     std::string previousDriver;
     WaveLog log;
@@ -57,13 +67,8 @@ protected:
 
 TEST_F(WaveformSdl, DefaultOutputPlaysQueuedBuffersAgainAndAgain)
 {
-    UseDriver("dummy");
-    log.Requeue = true;
-    const WAVEFORMATEX format = Pcm(2, 8000, 16);
     HWAVEOUT out = 0;
-    const MMRESULT opened = waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
-                                        FunctionCallback);
-    if (opened != MMSYSERR_NOERROR)
+    if (const MMRESULT opened = OpenRequeuingOutput(out); opened != MMSYSERR_NOERROR)
         GTEST_SKIP() << "SDL's dummy driver did not open: " << ResultName(opened);
     Buffers buffers;
     ASSERT_TRUE(buffers.QueueOut(out));
@@ -81,6 +86,25 @@ TEST_F(WaveformSdl, DefaultOutputPlaysQueuedBuffersAgainAndAgain)
     EXPECT_EQ(messages.back(), MM_WOM_CLOSE);
     for (const WaveLog::Entry& entry : log.Entries())
         EXPECT_NE(entry.Thread, std::this_thread::get_id());
+}
+
+// However far ahead SDL's thread pulls, a buffer comes back only once its
+// audio has had its play time: nine buffers of 10 ms take at least 90 ms.
+TEST_F(WaveformSdl, BuffersComeBackNoFasterThanTheyPlay)
+{
+    HWAVEOUT out = 0;
+    if (const MMRESULT opened = OpenRequeuingOutput(out); opened != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "SDL's dummy driver did not open: " << ResultName(opened);
+    Buffers buffers;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(buffers.QueueOut(out));
+    ASSERT_TRUE(WaitFor([&] { return log.Headers(MM_WOM_DONE).size() >= 9; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    log.Requeue = false;
+    EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+    for (WAVEHDR& header : buffers.headers)
+        EXPECT_EQ(waveOutUnprepareHeader(out, &header, sizeof header), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
 TEST_F(WaveformSdl, ADeviceIdBeyondSdlsDevicesIsRefused)
