@@ -1,7 +1,7 @@
 #include "platform/lcl/ini_file.h"
 
-#include "platform/user_file.h"
-#include "platform/user_text.h"
+#include "platform/wince/user_file.h"
+#include "platform/wince/user_text.h"
 #include "platform/wince/device_path.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/user_file.h"
+#include "platform/wince/user_file.h"
 
 #include <cstdint>
 #include <optional>

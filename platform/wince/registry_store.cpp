@@ -1,7 +1,7 @@
 #include "platform/wince/registry_store.h"
 
-#include "platform/user_file.h"
-#include "platform/user_text.h"
+#include "platform/wince/user_file.h"
+#include "platform/wince/user_text.h"
 #include "platform/wince/device_state.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/user_file.h"
+#include "platform/wince/user_file.h"
 
 #include <atomic>
 #include <cerrno>
