@@ -1,6 +1,11 @@
+#include "app/app.h"
 #include "tests/game/game_window_fixture.h"
 
+#include <QEvent>
+#include <QObject>
+
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -172,6 +177,94 @@ TEST_F(GameHits, BothEnemiesExplodeInOneStepOnTheWindowOnly)
 
     Step();
     EXPECT_EQ(WindowPixelsOffTheFrame(), 0) << "the next copy covers them";
+}
+
+// The frames that reach a game window: at each of its paints, what its
+// client area shows and the tick count then.
+class WindowFrames : public QObject {
+public:
+    struct Frame {
+        uint32_t ticks;
+        std::vector<uint32_t> pixels;
+    };
+
+    WindowFrames(QWidget* window, TfrmMain& form)
+        : window_(window), canvas_(form.Canvas().Handle()), width_(form.ClientWidth()), height_(form.ClientHeight())
+    {
+        window_->installEventFilter(this);
+    }
+    ~WindowFrames() override { window_->removeEventFilter(this); }
+    WindowFrames(const WindowFrames&) = delete;
+    WindowFrames& operator=(const WindowFrames&) = delete;
+
+    std::vector<Frame> frames;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint) {
+            const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(canvas_, OBJ_BITMAP));
+            const auto pixels = ReadBitmapPixels(bitmap, 0, 0, width_, height_);
+            frames.push_back({GetTickCount(), std::vector<uint32_t>(pixels.get(), pixels.get() + width_ * height_)});
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    HDC canvas_;
+    int32_t width_;
+    int32_t height_;
+};
+
+// App, whose vibration pulses are where the step waits.
+struct WithApp {
+    WithApp() { App = new TApp(u"zandrovel", 0, 0, false); }
+    ~WithApp()
+    {
+        delete App;
+        App = nullptr;
+        Application.OnActivate = nullptr;
+    }
+    WithApp(const WithApp&) = delete;
+    WithApp& operator=(const WithApp&) = delete;
+};
+
+TEST_F(GameHits, EachStageOfAnExplosionReachesTheWindowForItsPulse)
+{
+    const WithApp app;
+    Settle();
+    Step();
+    WindowFrames window(Window(), *form);
+    Application.ProcessMessages();
+
+    window.frames.clear();
+    Step();
+    EXPECT_TRUE(window.frames.empty()) << "nothing shows during a step without a hit";
+    Application.ProcessMessages();
+    EXPECT_EQ(window.frames.size(), 1u) << "the frame shows whole, once";
+
+    window.frames.clear();
+    PlaceEnemy1(W / 2 + 20);
+    const uint32_t start = GetTickCount();
+    StepFiring(false);
+    ASSERT_EQ(form->FEnemy1X, -W) << "a hit";
+    const size_t duringTheStep = window.frames.size();
+    Application.ProcessMessages();
+    ASSERT_EQ(window.frames.size(), 6u) << "one frame a stage, nothing after";
+    EXPECT_EQ(duringTheStep, 6u);
+    for (size_t i = 0; i < window.frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(window.frames[i].ticks, start + 8 * i) << "shown as its 8 ms pulse begins";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(window.frames[i].pixels, window.frames[j].pixels) << "stage " << j;
+    }
+    const int32_t width = form->ClientWidth();
+    const int32_t height = form->ClientHeight();
+    const auto backBuffer = ReadBitmapPixels(
+        static_cast<HBITMAP>(GetCurrentObject(form->imgMain.Canvas().Handle(), OBJ_BITMAP)), 0, 0, width, height);
+    EXPECT_EQ(window.frames[0].pixels, std::vector<uint32_t>(backBuffer.get(), backBuffer.get() + width * height))
+        << "the first stage (of size 0) is the frame as copied";
 }
 
 TEST_F(GameHits, TheLastLifeEndsTheTestsAndTheGameOverPictureFollowsNextStep)
