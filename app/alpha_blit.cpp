@@ -43,12 +43,6 @@ struct AlphaSeen {
     bool partly = false;
 };
 
-// x / 255 truncated, for x up to 255 * 255, in each 16-bit lane.
-inline uint32_t DivideLanesBy255(uint32_t lanes)
-{
-    return ((lanes + 0x00010001 + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-}
-
 // Scales every alpha by Alpha (truncating) and premultiplies the colours;
 // four pixels at a time where the processor allows, with the same arithmetic.
 AlphaSeen Premultiply(uint32_t* pixels, size_t count, uint32_t alpha)

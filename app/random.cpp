@@ -4,11 +4,22 @@
 
 #include <mutex>
 #include <random>
+#include <utility>
 
 namespace {
 
 std::mutex generatorLock;
 std::mt19937 generator{0};
+std::vector<uint32_t> script;
+std::size_t scriptTaken = 0;
+
+// One 32-bit output; the caller holds the lock.
+uint32_t NextOutput()
+{
+    if (script.empty())
+        return static_cast<uint32_t>(generator());
+    return script[scriptTaken++ % script.size()];
+}
 
 } // namespace
 
@@ -22,7 +33,7 @@ int32_t Random(int32_t range)
     const uint32_t limit = UINT32_MAX - UINT32_MAX % span;
     uint32_t value;
     do
-        value = static_cast<uint32_t>(generator());
+        value = NextOutput();
     while (value >= limit);
     return static_cast<int32_t>(value % span);
 }
@@ -30,7 +41,7 @@ int32_t Random(int32_t range)
 double RandomReal()
 {
     std::lock_guard<std::mutex> hold(generatorLock);
-    return static_cast<double>(generator()) / 4294967296.0;
+    return static_cast<double>(NextOutput()) / 4294967296.0;
 }
 
 void RandSeed(uint32_t seed)
@@ -42,4 +53,17 @@ void RandSeed(uint32_t seed)
 void RandomizeFromTicks()
 {
     RandSeed(GetTickCount());
+}
+
+void UseScriptedDraws(std::vector<uint32_t> values)
+{
+    std::lock_guard<std::mutex> hold(generatorLock);
+    script = std::move(values);
+    scriptTaken = 0;
+}
+
+std::size_t ScriptedDrawsTaken()
+{
+    std::lock_guard<std::mutex> hold(generatorLock);
+    return scriptTaken;
 }

@@ -42,6 +42,15 @@ void EaseToward(int32_t target, int32_t& value, int32_t s)
         value -= s;
 }
 
+// Random(Added) - Random(Subtracted), drawn in that order: the two calls of
+// one expression would be unsequenced, and another order is another game.
+int32_t DrawAddedThenSubtracted(int32_t added, int32_t subtracted)
+{
+    const int32_t plus = Random(added);
+    const int32_t minus = Random(subtracted);
+    return plus - minus;
+}
+
 // Switches the timer on when the step ends, however it ends.
 class TimerOnAtEnd {
 public:
@@ -134,9 +143,9 @@ void TfrmMain::DriftBackground()
 {
     TCanvas& canvas = imgMain.Canvas();
     const TColor c = canvas.Brush.Color;
-    const int32_t blue = ClampValue(Blue(c) + Random(5) - Random(5), 0, MaxBlue);
-    const int32_t green = ClampValue(Green(c) + Random(2) - Random(2), 0, MaxGreen);
-    const int32_t red = ClampValue(Red(c) + Random(3) - Random(3), 0, MaxRed);
+    const int32_t blue = ClampValue(Blue(c) + DrawAddedThenSubtracted(5, 5), 0, MaxBlue);
+    const int32_t green = ClampValue(Green(c) + DrawAddedThenSubtracted(2, 2), 0, MaxGreen);
+    const int32_t red = ClampValue(Red(c) + DrawAddedThenSubtracted(3, 3), 0, MaxRed);
     canvas.Brush.Color = RGBToColor(uint8_t(red), uint8_t(green), uint8_t(blue));
     canvas.FillRect(0, 0, Width(), Height());
 }
@@ -144,7 +153,7 @@ void TfrmMain::DriftBackground()
 void TfrmMain::DriveSpeed()
 {
     if (FTicks % 2 == 0 && FSpeed <= FTouchState)
-        FSpeed = MaxValue(FSpeed + Random(3) - Random(2), 0);
+        FSpeed = MaxValue(FSpeed + DrawAddedThenSubtracted(3, 2), 0);
     if (FSpeed > FTouchState)
         --FSpeed;
 }
@@ -169,7 +178,8 @@ void TfrmMain::DrawLaser(const TStepValues& step)
         return;
     const int32_t W = Width();
     TCanvas& canvas = imgMain.Canvas();
-    canvas.Pen.Color = Random(2) == 1 ? LaserYellow : LaserRed;
+    const bool yellow = Random(2) == 1;
+    canvas.Pen.Color = yellow ? LaserYellow : LaserRed;
     const int32_t y = FShipY + step.ShipH / 2 - 3;
     canvas.Line(0, y, W - step.ShipW + FShipDX / 5 - W / 50, y);
 }
@@ -215,8 +225,10 @@ void TfrmMain::MoveEnemy1()
     FollowSpeed(FSpeed + FTouchState, FEnemy1Speed);
     if (FEnemy1X > W)
         Respawn(FEnemy1X, FEnemy1Y, FEnemy1Scale, Enemy1ScaleRange, Enemy1ScaleBase);
-    else
-        FEnemy1X += FEnemy1Speed * FEnemy1Scale / 300 + Random(4);
+    else {
+        const int32_t creep = Random(4);
+        FEnemy1X += FEnemy1Speed * FEnemy1Scale / 300 + creep;
+    }
 }
 
 void TfrmMain::DrawEnemy1AndCraft(const TStepValues& step)
@@ -225,7 +237,8 @@ void TfrmMain::DrawEnemy1AndCraft(const TStepValues& step)
     const auto drawEnemy1 = [&] {
         const int32_t w1 = imgEnemy1.Picture().Width();
         const int32_t f1 = imgEnemy1.Picture().Height() / Enemy1Frames;
-        DrawImagePart(imgEnemy1, 0, Random(Enemy1Frames) * f1, w1, f1, canvas, FEnemy1X, FEnemy1Y,
+        const int32_t frame = Random(Enemy1Frames);
+        DrawImagePart(imgEnemy1, 0, frame * f1, w1, f1, canvas, FEnemy1X, FEnemy1Y,
                       w1 * FEnemy1Scale / 200, f1 * FEnemy1Scale / 200, uint8_t(FEnemy1Scale));
     };
     const auto drawCraft = [&] {

@@ -28,8 +28,10 @@ int32_t TMusicCollection::AddItem(int32_t)
 void TMusicCollection::AddDefaultItem()
 {
     const int32_t index = AddItem(0);
+    // Moved in whole: assigning the literal makes GCC 12 warn of an overlap
+    // that cannot happen (-Wrestrict inside std::string's replace).
     if (index >= 0)
-        GetItem(index)->Name = "-";
+        GetItem(index)->Name = std::string("-");
 }
 
 TMusicObject* TMusicCollection::GetItem(int32_t index)

@@ -1,6 +1,7 @@
 #include "platform/lcl/forms.h"
 
 #include "platform/lcl/surface_canvas.h"
+#include "platform/wince/tick_count.h"
 
 #include <QImage>
 #include <QMenuBar>
@@ -30,8 +31,36 @@ struct TForm::TSurface {
     TSurfaceCanvas canvas;
 };
 
+namespace {
+
+// Forms whose canvas was asked for since their last paint.
+std::vector<TForm*>& DrawnForms()
+{
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
+void Forget(TForm* form)
+{
+    auto& forms = DrawnForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+}
+
+} // namespace
+
+// A step that waits (a vibration pulse) shows what it drew so far first,
+// instead of only once the step is over.
+void TForm::ShowDrawnForms()
+{
+    const std::vector<TForm*> forms = DrawnForms();
+    for (TForm* form : forms)
+        form->Widget()->repaint();
+    DrawnForms().clear();
+}
+
 TForm::TForm() : surface_(std::make_unique<TSurface>())
 {
+    SetBeforeSleep(&TForm::ShowDrawnForms);
     QWidget* widget = Widget();
     widget->setAttribute(Qt::WA_OpaquePaintEvent);
     widget->setAttribute(Qt::WA_NoSystemBackground);
@@ -43,6 +72,7 @@ TForm::TForm() : surface_(std::make_unique<TSurface>())
 // Controls that outlive the form let go of it before its widget goes.
 TForm::~TForm()
 {
+    Forget(this);
     while (!controls_.empty())
         controls_.back()->SetParent(nullptr);
     menuBar_.reset();
@@ -90,6 +120,8 @@ int32_t TForm::ClientTop() const
 TCanvas& TForm::Canvas()
 {
     Widget()->update();
+    if (std::find(DrawnForms().begin(), DrawnForms().end(), this) == DrawnForms().end())
+        DrawnForms().push_back(this);
     return surface_->canvas.Canvas();
 }
 
@@ -128,6 +160,7 @@ void TForm::ControlChanged(TControl* control)
 
 void TForm::Paint()
 {
+    Forget(this);
     QPainter painter(Widget());
     painter.translate(0, ClientTop());
     painter.drawImage(0, 0, surface_->image);

@@ -107,8 +107,9 @@ private:
 // it, pen (mouse or touch) events in client coordinates and a canvas that
 // draws on the client area. Width and Height are the outer size, menu bar
 // included. What the canvas draws reaches the screen whole at the window's
-// next paint, never half drawn. Controls whose parent it is show over the
-// client area, in the order they were given the form.
+// next paint, never half drawn, and at the latest when the thread that drew
+// it next sleeps (Sleep). Controls whose parent it is show over the client
+// area, in the order they were given the form.
 class TForm : public TCustomForm {
 public:
     TForm();
@@ -136,6 +137,7 @@ protected:
 private:
     friend class TControl;
     struct TSurface;
+    static void ShowDrawnForms();
     void LayOut();
     bool MouseEvent(QEvent* event);
     int32_t ClientTop() const;

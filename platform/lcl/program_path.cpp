@@ -7,26 +7,46 @@
 
 namespace {
 
-std::string& ExeNameInUse()
+// The program's path as a test gives it: in device form or in host form.
+struct GivenPath {
+    std::string device;
+    std::string host;
+};
+
+GivenPath& Given()
 {
-    static std::string name;
-    return name;
+    static GivenPath given;
+    return given;
+}
+
+std::string HostExeName()
+{
+    if (!Given().host.empty())
+        return Given().host;
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
 }
 
 } // namespace
 
 std::string ProgramExeName()
 {
-    if (!ExeNameInUse().empty())
-        return ExeNameInUse();
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return {};
-    return DevicePathFromHost(self.string());
+    if (!Given().device.empty()) {
+        KeepProgramFolder({});
+        return Given().device;
+    }
+    const std::string host = HostExeName();
+    KeepProgramFolder(std::filesystem::path(host).parent_path().string());
+    return DevicePathFromHost(host);
 }
 
 void UseProgramExeName(const std::string& devicePath)
 {
-    ExeNameInUse() = devicePath;
+    Given() = {devicePath, {}};
+}
+
+void UseProgramHostPath(const std::string& hostPath)
+{
+    Given() = {{}, hostPath};
 }

@@ -2,12 +2,38 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 std::atomic<bool> manualClock{false};
 std::atomic<uint32_t> manualTicks{0};
+
+struct BeforeSleep {
+    std::mutex lock;
+    void (*hook)() = nullptr;
+    std::thread::id thread;
+};
+
+BeforeSleep& Before()
+{
+    static BeforeSleep before;
+    return before;
+}
+
+void RunBeforeSleep()
+{
+    BeforeSleep& before = Before();
+    void (*hook)() = nullptr;
+    {
+        const std::lock_guard hold(before.lock);
+        if (before.thread == std::this_thread::get_id())
+            hook = before.hook;
+    }
+    if (hook)
+        hook();
+}
 
 } // namespace
 
@@ -22,6 +48,7 @@ uint32_t GetTickCount()
 
 void Sleep(uint32_t milliseconds)
 {
+    RunBeforeSleep();
     if (manualClock) {
         manualTicks += milliseconds;
         std::this_thread::yield();
@@ -42,4 +69,12 @@ void UseManualClock(bool on, uint32_t startTicks)
 void AdvanceManualClock(uint32_t milliseconds)
 {
     manualTicks += milliseconds;
+}
+
+void SetBeforeSleep(void (*hook)())
+{
+    BeforeSleep& before = Before();
+    const std::lock_guard hold(before.lock);
+    before.hook = hook;
+    before.thread = std::this_thread::get_id();
 }

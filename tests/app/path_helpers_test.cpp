@@ -1,9 +1,16 @@
 #include "app/path_helpers.h"
 #include "app/value_helpers.h"
+#include "platform/lcl/file_exists.h"
+#include "platform/lcl/ini_file.h"
+#include "platform/lcl/program_path.h"
+#include "platform/wince/device_path.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -120,6 +127,33 @@ TEST(PathHelpers, AppFileLiesBesideTheProgram)
         ExeName = c.exeName;
         EXPECT_EQ(AppFile(c.name), c.result) << "ExeName '" << c.exeName << "' name '" << c.name << "'";
     }
+    ExeName = saved;
+}
+
+TEST(PathHelpers, TheProgramFindsItsFilesWhateverItsFoldersHostPathHolds)
+{
+    const std::string saved = ExeName;
+    // Backslashes inside, at the end and at the start of a folder's name, and
+    // in a folder above the program's.
+    for (const char* folderName : {"a\\b", "ends\\", "\\starts", "x\\y/z w"}) {
+        SCOPED_TRACE(folderName);
+        TTempFolder temp;
+        const std::filesystem::path folder = temp.Path() / folderName;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Sound.Music") << "song";
+        UseProgramHostPath((folder / "zandrovel").string());
+        ExeName = ProgramExeName();
+        EXPECT_EQ(ExeName, DevicePathFromHost((folder / "zandrovel").string()));
+
+        EXPECT_EQ(HostPathFromDevice(AppFile("Sound.Music")), (folder / "Sound.Music").string());
+        EXPECT_TRUE(FileExists(AppFile("Sound.Music")));
+        TIniFile settings(ReplaceFileExt(ExeName, ".Ini", 0));
+        EXPECT_TRUE(settings.WriteInteger("Kernel", "SampleRate", 8000));
+        EXPECT_TRUE(std::filesystem::exists(folder / "zandrovel.Ini")) << "the settings file lies beside the program";
+
+        EXPECT_EQ(HostPathFromDevice("\\elsewhere\\file"), "/elsewhere/file") << "other paths as always";
+    }
+    UseProgramHostPath({});
     ExeName = saved;
 }
 

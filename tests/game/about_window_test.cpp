@@ -211,6 +211,11 @@ struct MenuCase {
     std::vector<std::string> shown;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AboutMenu : public AboutWindow, public testing::WithParamInterface<MenuCase> {};
 
 TEST_P(AboutMenu, ShowsTheEntriesOfTheTextsPresent)

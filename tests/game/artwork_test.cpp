@@ -18,6 +18,11 @@ struct PictureCase {
     int frames;
 };
 
+void PrintTo(const PictureCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
 // The sizes and strips the game window's step draws from.
 const PictureCase kPictures[] = {
     {"imgCar.png", 104, 1900, 19},  {"imgG.png", 32, 32, 1},         {"imgEnemy1.png", 68, 200, 5},

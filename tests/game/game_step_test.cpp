@@ -159,15 +159,12 @@ TEST_F(GameStep, TheFrameFollowsTheTargetsDistance)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shipYFromTarget);
         Step(60);
+        HoldTheCraftsSize();
         const int32_t target = form->FTargetY;
         form->FShipY = target + c.shipYFromTarget;
         Step();
-        // The size wobble may move the target by a pixel in this step.
-        const int32_t moved = form->FTargetY - target;
-        EXPECT_EQ(form->LastStep().Frame, std::clamp((moved - c.shipYFromTarget) / 8, -8, 8) + 8);
-        if (moved == 0) {
-            EXPECT_EQ(form->LastStep().Frame, c.frame);
-        }
+        ASSERT_EQ(form->FTargetY, target);
+        EXPECT_EQ(form->LastStep().Frame, c.frame);
     }
 }
 
@@ -186,6 +183,47 @@ TEST_F(GameStep, TheBackgroundColourDriftsWithinItsBounds)
             ASSERT_EQ(c & 0xFF000000, 0);
         }
     }
+}
+
+// The generator's outputs for the step's draws, in the order the step makes them.
+struct ScriptedDraws {
+    explicit ScriptedDraws(std::vector<uint32_t> values) { UseScriptedDraws(std::move(values)); }
+    ~ScriptedDraws() { UseScriptedDraws({}); }
+    ScriptedDraws(const ScriptedDraws&) = delete;
+    ScriptedDraws& operator=(const ScriptedDraws&) = delete;
+};
+
+TEST_F(GameStep, TheColourAndSpeedDrawsAreAddedFirstAndSubtractedSecond)
+{
+    ShowActive();
+    form->FormMouseDown(form, mbLeft, ssLeft, W / 2, H / 2);
+    AwayToTheLeft();
+    // Per step: blue +, blue -, green +, green -, red +, red -, on even steps
+    // speed + (of 3) and speed - (of 2), then enemy 1's creep and its frame.
+    const ScriptedDraws draws({
+        4, 1, 1, 0, 2, 0, /* creep, frame */ 0, 0,
+        3, 0, 1, 1, 1, 2, /* speed */ 2, 0, 0, 0,
+        0, 2, 0, 1, 2, 1, 0, 0,
+        2, 2, 1, 0, 0, 0, /* speed */ 0, 1, 0, 0,
+    });
+    const struct {
+        int32_t blue, green, red, speed;
+    } after[] = {
+        {3, 1, 2, 0}, // 0 + 4 - 1, 0 + 1 - 0, 0 + 2 - 0; odd step, no speed draws
+        {6, 1, 1, 2}, // 3 + 3 - 0, 1 + 1 - 1, 2 + 1 - 2; 0 + 2 - 0
+        {4, 0, 2, 2}, // 6 + 0 - 2, 1 + 0 - 1, 1 + 2 - 1
+        {4, 1, 2, 1}, // 4 + 2 - 2, 0 + 1 - 0, 2 + 0 - 0; 2 + 0 - 1
+    };
+    for (const auto& expected : after) {
+        Step();
+        SCOPED_TRACE(form->FTicks);
+        const TColor c = form->imgMain.Canvas().Brush.Color;
+        EXPECT_EQ(Blue(c), expected.blue);
+        EXPECT_EQ(Green(c), expected.green);
+        EXPECT_EQ(Red(c), expected.red);
+        EXPECT_EQ(form->FSpeed, expected.speed);
+    }
+    EXPECT_EQ(ScriptedDrawsTaken(), 36u) << "no other draw in these steps";
 }
 
 TEST_F(GameStep, EnemiesAndTheSpriteStayInvisibleUntilTheyRespawn)

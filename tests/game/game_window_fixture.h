@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -108,6 +109,14 @@ protected:
         form->FEnemy2Speed = 0;
         form->FStarX = -W;
         form->FStarSize = 0;
+    }
+
+    // The next step leaves the craft's size as it is: its size wobble, from
+    // the sine of the step counter, is 0 there.
+    void HoldTheCraftsSize()
+    {
+        while (std::nearbyint(std::sin(double(form->FTicks + 1)) / 1.5) != 0)
+            ++form->FTicks;
     }
 
     QWidget* Window() const

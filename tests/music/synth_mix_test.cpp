@@ -171,7 +171,7 @@ TEST(SynthMix, GainsScaleBeforeTheSumsAreAdded)
         auto synth = MakeSynth();
         std::vector<std::unique_ptr<TTestWave>> waves;
         for (const auto& [sample, gain] : c.Voices) {
-            waves.push_back(std::make_unique<TTestWave>(10, [sample](int32_t) { return sample; }));
+            waves.push_back(std::make_unique<TTestWave>(10, [sample = sample](int32_t) { return sample; }));
             AddVoice(*synth, {.GainL = gain, .GainR = gain, .Wave = &waves.back()->Wave});
         }
         synth->Render(4);

@@ -2,6 +2,7 @@
 #include "music/pitch.h"
 #include "music/queue_index.h"
 #include "sequencer_fixture.h"
+#include "tests/support/case_name.h"
 
 #include <cmath>
 #include <cstring>
@@ -139,6 +140,11 @@ struct QueueIdCase {
     int32_t queue;
 };
 
+void PrintTo(const QueueIdCase& c, std::ostream* out)
+{
+    *out << "id " << c.id << ", queue " << c.queue;
+}
+
 class QueueIndexTest : public SequencerTest, public testing::WithParamInterface<QueueIdCase> {};
 
 TEST_P(QueueIndexTest, SectionAndChordEventsAddressTheQueueOfTheirId)
@@ -168,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Ids, QueueIndexTest,
                                          QueueIdCase{32767, 127}, QueueIdCase{0xFFFF, 0},
                                          // Low 16 bits that read as negative address no queue.
                                          QueueIdCase{0x8000, -128}, QueueIdCase{0xFF00, -1},
-                                         QueueIdCase{-256, -1}));
+                                         QueueIdCase{-256, -1}),
+                         [](const testing::TestParamInfo<QueueIdCase>& info) {
+                             return "Id" + NumberInName(info.param.id);
+                         });
 
 TEST_F(TrackEventsTest, ASectionEventForAnUnknownIdQueuesAnEmptyEntry)
 {
@@ -255,6 +264,11 @@ struct SeekCase {
     int32_t cursor;
 };
 
+void PrintTo(const SeekCase& c, std::ostream* out)
+{
+    *out << "time " << c.time;
+}
+
 class TrackSeekTest : public TrackEventsTest, public testing::WithParamInterface<SeekCase> {};
 
 TEST_P(TrackSeekTest, FindsTheFirstEventAtOrAfterTheTime)
@@ -272,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(Times, TrackSeekTest,
                                          SeekCase{100, 1, true, 1}, SeekCase{101, 3, true, 3},
                                          SeekCase{250, 3, true, 3},
                                          // Beyond the end the cursor rests on the last event.
-                                         SeekCase{251, -1, false, 3}, SeekCase{INT32_MAX, -1, false, 3}));
+                                         SeekCase{251, -1, false, 3}, SeekCase{INT32_MAX, -1, false, 3}),
+                         [](const testing::TestParamInfo<SeekCase>& info) {
+                             return "At" + NumberInName(info.param.time);
+                         });
 
 TEST_F(TrackEventsTest, LengthIsTheEndOfTheLastEventInListOrder)
 {

@@ -26,6 +26,11 @@ struct DueNoteCase {
     bool dispatched;
 };
 
+void PrintTo(const DueNoteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DueNoteTest : public TrackPlayTest, public testing::WithParamInterface<DueNoteCase> {};
 
 TEST_P(DueNoteTest, ANoteOnIsDispatchedUnlessItIsOver)
@@ -143,6 +148,11 @@ struct ChordCase {
     int32_t pitch;
     int32_t played;
 };
+
+void PrintTo(const ChordCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ChordFollowingTest : public TrackPlayTest, public testing::WithParamInterface<ChordCase> {};
 

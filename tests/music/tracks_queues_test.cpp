@@ -135,6 +135,11 @@ struct NextIdCase {
     int32_t expectedId; // 0: none
 };
 
+void PrintTo(const NextIdCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class NextIdTest : public SequencerTest, public testing::WithParamInterface<NextIdCase> {};
 
 TEST_P(NextIdTest, AFinishedSectionIsFollowedByItsNextId)

@@ -1,4 +1,5 @@
 #include "sequencer_fixture.h"
+#include "tests/support/case_name.h"
 
 #include <cstdint>
 #include <vector>
@@ -205,6 +206,11 @@ struct TempoCase {
     int64_t lastClock;
 };
 
+void PrintTo(const TempoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TempoTest : public SequencerTest, public testing::WithParamInterface<TempoCase> {};
 
 TEST_P(TempoTest, SongTimeFollowsTheClockScaledByTheTempo)
@@ -248,6 +254,11 @@ struct SeekCase {
     int32_t position;
 };
 
+void PrintTo(const SeekCase& c, std::ostream* out)
+{
+    *out << "target " << c.target << ", position " << c.position;
+}
+
 class SeekTest : public SequencerTest, public testing::WithParamInterface<SeekCase> {};
 
 TEST_P(SeekTest, ThePositionStaysWithinTheSong)
@@ -279,7 +290,10 @@ TEST_P(SeekTest, ThePositionStaysWithinTheSong)
 
 INSTANTIATE_TEST_SUITE_P(Targets, SeekTest,
                          testing::Values(SeekCase{-5, 0}, SeekCase{0, 0}, SeekCase{120, 120}, SeekCase{400, 400},
-                                         SeekCase{500, 500}, SeekCase{501, 500}, SeekCase{INT32_MAX, 500}));
+                                         SeekCase{500, 500}, SeekCase{501, 500}, SeekCase{INT32_MAX, 500}),
+                         [](const testing::TestParamInfo<SeekCase>& info) {
+                             return "To" + NumberInName(info.param.target);
+                         });
 
 TEST_F(TracksSequencerTest, ALoopingQueuedSectionRepeatsUntilAnotherIsQueued)
 {
@@ -390,6 +404,11 @@ struct MuteCase {
     bool soloIt;
     bool plays;
 };
+
+void PrintTo(const MuteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class MuteSoloTest : public SequencerTest, public testing::WithParamInterface<MuteCase> {};
 

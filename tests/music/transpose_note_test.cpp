@@ -14,6 +14,11 @@ struct TransposeCase {
     int32_t expected;
 };
 
+void PrintTo(const TransposeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TransposeNoteTest : public testing::TestWithParam<TransposeCase> {};
 
 TEST_P(TransposeNoteTest, GivesTheNoteItMovesTo)

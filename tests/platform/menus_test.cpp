@@ -19,7 +19,7 @@ struct GameMenu {
         for (auto [action, caption] : {std::pair{&restart, "Restart"}, {&about, "About ..."}, {&close, "Close"}}) {
             action->SetCaption(caption);
             action->SetHint(caption);
-            action->OnExecute = [this, caption](TObject* sender) {
+            action->OnExecute = [this, caption = caption](TObject* sender) {
                 runs.push_back(caption);
                 senders.push_back(sender);
             };
