@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -152,8 +153,10 @@ TEST_F(InstrumentTest, ClearKeepsTheCommentAndReservedBytesAndDropsEverySample)
     EXPECT_EQ(instrument.Decay, 48);
     EXPECT_EQ(instrument.Percussive, 0);
     const TSampleSlot empty{};
+    // The slot's tail padding is left out: no compiler has to copy it.
+    constexpr size_t fieldBytes = offsetof(TSampleSlot, Reserved3) + sizeof empty.Reserved3;
     for (int32_t key = 0; key < KeyCount; ++key)
-        EXPECT_EQ(std::memcmp(&instrument.Slots[key], &empty, sizeof empty), 0) << key;
+        EXPECT_EQ(std::memcmp(&instrument.Slots[key], &empty, fieldBytes), 0) << key;
 }
 
 TEST_F(InstrumentTest, ATuningSystemStartsInEqualTemperament)
