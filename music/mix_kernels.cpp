@@ -3,6 +3,9 @@
 #include "app/value_helpers.h"
 #include "music/synth.h"
 
+#include <algorithm>
+#include <atomic>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -36,6 +39,25 @@ void MixFramesPlain(int32_t* sums, const TMixRun& run, int32_t from)
 void MixRun32Plain(int32_t* sums, const TMixRun& run)
 {
     MixFramesPlain(sums, run, 0);
+}
+
+int16_t ClampToSample(int32_t sum)
+{
+    return static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+}
+
+void StoreSumsPlain(int16_t* samples, const int32_t* sums, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        samples[i] = ClampToSample(sums[i]);
+    }
+}
+
+void AddSamplesPlain(int32_t* sums, const int16_t* samples, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        sums[i] += samples[i];
+    }
 }
 
 bool Always()
@@ -119,6 +141,37 @@ __attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& 
         first += passAdvance;
     }
     MixFramesPlain(sums, run, i);
+}
+
+// Saturating packs work within 128-bit lanes; the permute puts the two
+// lanes' halves back in order.
+__attribute__((target("avx2"))) void StoreSumsAvx2(int16_t* samples, const int32_t* sums, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i + 8));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0b11011000);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i), packed);
+    }
+    for (; i + 8 <= count; i += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(low, high));
+    }
+    StoreSumsPlain(samples + i, sums + i, count - i);
+}
+
+__attribute__((target("avx2"))) void AddSamplesAvx2(int32_t* sums, const int16_t* samples, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* out = reinterpret_cast<__m256i*>(sums + i);
+        const __m256i wide =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)));
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), wide));
+    }
+    AddSamplesPlain(sums + i, samples + i, count - i);
 }
 
 // ---- AVX-512: sixteen frames a pass from a window of the sample ----
@@ -236,6 +289,28 @@ __attribute__((target("avx512f"))) void MixRun32Avx512(int32_t* sums, const TMix
     }
 }
 
+__attribute__((target("avx512f"))) void StoreSumsAvx512(int16_t* samples, const int32_t* sums, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i), _mm512_cvtsepi32_epi16(_mm512_loadu_si512(sums + i)));
+    }
+    if (i < count) {
+        const __mmask16 mask = LowLanes(count - i);
+        _mm512_mask_cvtsepi32_storeu_epi16(samples + i, mask, _mm512_maskz_loadu_epi32(mask, sums + i));
+    }
+}
+
+__attribute__((target("avx512f"))) void AddSamplesAvx512(int32_t* sums, const int16_t* samples, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i wide = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i)));
+        _mm512_storeu_si512(sums + i, _mm512_add_epi32(_mm512_loadu_si512(sums + i), wide));
+    }
+    AddSamplesPlain(sums + i, samples + i, count - i);
+}
+
 #pragma GCC diagnostic pop
 
 bool HasAvx2()
@@ -253,26 +328,27 @@ bool HasAvx512()
 #endif
 
 const TMixKernel Kernels[] = {
-    {"plain", MixRun32Plain, Always},
+    {"plain", MixRun32Plain, StoreSumsPlain, AddSamplesPlain, Always},
 #if defined(__x86_64__)
-    {"avx2", MixRun32Avx2, HasAvx2},
-    {"avx512", MixRun32Avx512, HasAvx512},
+    {"avx2", MixRun32Avx2, StoreSumsAvx2, AddSamplesAvx2, HasAvx2},
+    {"avx512", MixRun32Avx512, StoreSumsAvx512, AddSamplesAvx512, HasAvx512},
 #endif
 };
 
-TMixRun32 ChooseKernel()
+const TMixKernel* ChooseKernel()
 {
-    TMixRun32 best = Kernels[0].Run;
+    const TMixKernel* best = &Kernels[0];
     for (const TMixKernel& kernel : Kernels) {
         if (kernel.Supported()) {
-            best = kernel.Run;
+            best = &kernel;
         }
     }
     return best;
 }
 
 // Chosen before main, so the audio thread never meets a guarded first use.
-const TMixRun32 ChosenKernel = ChooseKernel();
+const TMixKernel* const ChosenKernel = ChooseKernel();
+std::atomic<const TMixKernel*> ForcedKernel{nullptr};
 
 } // namespace
 
@@ -281,9 +357,17 @@ std::span<const TMixKernel> MixKernels()
     return Kernels;
 }
 
-TMixRun32 ActiveMixKernel()
+const TMixKernel& ActiveMixKernel()
 {
-    return ChosenKernel != nullptr ? ChosenKernel : Kernels[0].Run;
+    if (const TMixKernel* forced = ForcedKernel.load(std::memory_order_relaxed)) {
+        return *forced;
+    }
+    return ChosenKernel != nullptr ? *ChosenKernel : Kernels[0];
+}
+
+void UseMixKernel(const TMixKernel* kernel)
+{
+    ForcedKernel.store(kernel, std::memory_order_relaxed);
 }
 
 void MixRun64(int64_t* sums, const TMixRun& run)

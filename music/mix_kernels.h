@@ -22,16 +22,28 @@ inline constexpr int32_t MaxNarrowGain = 65535;
 
 using TMixRun32 = void (*)(int32_t* sums, const TMixRun& run);
 
+// Count interleaved samples: each 32-bit sum clamped to -32768..32767.
+using TStoreSums = void (*)(int16_t* samples, const int32_t* sums, int32_t count);
+// Count interleaved samples added to their 32-bit sums.
+using TAddSamples = void (*)(int32_t* sums, const int16_t* samples, int32_t count);
+
+// One instruction set's way of mixing; every variant gives the same results.
 struct TMixKernel {
     const char* Name;
     TMixRun32 Run;
+    TStoreSums Store;
+    TAddSamples Add;
     bool (*Supported)();
 };
 
 // Every variant this build has, plainest first.
 std::span<const TMixKernel> MixKernels();
-// The fastest variant this processor runs, chosen before main.
-TMixRun32 ActiveMixKernel();
+// The variant the mix uses: the fastest this processor runs, chosen before
+// main, unless UseMixKernel chose another.
+const TMixKernel& ActiveMixKernel();
+// Makes Kernel, which this processor must run, the one the mix uses; none
+// goes back to the fastest. For tests and benchmarks, between renders.
+void UseMixKernel(const TMixKernel* kernel);
 
 // Any gains at or above 0: 64-bit products and sums.
 void MixRun64(int64_t* sums, const TMixRun& run);

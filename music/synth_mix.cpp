@@ -3,8 +3,12 @@
 #include "music/synth.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+
+// The kernels see the output block as interleaved samples.
+static_assert(sizeof(TStereoFrame) == 2 * sizeof(int16_t) && offsetof(TStereoFrame, Right) == sizeof(int16_t));
 
 namespace {
 
@@ -89,14 +93,19 @@ void TSynth::MixVoices(int32_t frameCount)
     if (frameCount <= 0) {
         return;
     }
+    if (VoiceCount == 0) {
+        std::memset(Output, 0, sizeof(TStereoFrame) * static_cast<size_t>(frameCount));
+        return;
+    }
     TMixSums sums;
-    std::memset(sums.Narrow, 0, sizeof(int32_t) * 2 * static_cast<size_t>(frameCount));
+    const int32_t sampleCount = 2 * frameCount;
+    std::memset(sums.Narrow, 0, sizeof(int32_t) * static_cast<size_t>(sampleCount));
     sums.AnyWide = false;
-    const TMixRun32 kernel = ActiveMixKernel();
+    const TMixKernel& kernel = ActiveMixKernel();
     for (int32_t i = 0; i < VoiceCount; ++i) {
         TVoice& voice = Voices[i];
         if (voice.Wave != nullptr && voice.Wave->Data != nullptr) {
-            MixVoice(voice, sums, frameCount, kernel);
+            MixVoice(voice, sums, frameCount, kernel.Run);
         }
     }
     if (sums.AnyWide) {
@@ -106,9 +115,5 @@ void TSynth::MixVoices(int32_t frameCount)
         }
         return;
     }
-    // The common case apart, in 32 bits, so that it vectorises.
-    for (int32_t f = 0; f < frameCount; ++f) {
-        Output[f].Left = static_cast<int16_t>(std::clamp(sums.Narrow[2 * f], -32768, 32767));
-        Output[f].Right = static_cast<int16_t>(std::clamp(sums.Narrow[2 * f + 1], -32768, 32767));
-    }
+    kernel.Store(&Output[0].Left, sums.Narrow, sampleCount);
 }

@@ -135,20 +135,56 @@ void ExpectSameSynth(const TSynth& fast, const TSynth& plain, const std::string&
 
 TEST(SynthMixReference, RenderMatchesTheStraightforwardLoopBitForBit)
 {
-    std::mt19937 random(20260);
-    for (int32_t scene = 0; scene < 60; ++scene) {
-        TRandomScene fast = MakeScene(random, Pick(random, {1, 2, 16, 128}));
-        auto plain = std::make_unique<TSynth>(*fast.Synth);
-        for (int32_t render = 0; render < 12; ++render) {
-            const int32_t frameCount = Pick(random, {441, 480, 80, 1, 0, 7, 479, 600});
-            // Rendering no frames runs the step alone, so both mixes start from the same voices.
-            fast.Synth->Render(frameCount);
-            plain->Render(0);
-            StraightforwardMix(*plain, frameCount);
-            ExpectSameSynth(*fast.Synth, *plain,
-                            "scene " + std::to_string(scene) + ", render " + std::to_string(render));
+    ForEachMixKernel([](const TMixKernel& kernel) {
+        std::mt19937 random(20260);
+        for (int32_t scene = 0; scene < 60; ++scene) {
+            TRandomScene fast = MakeScene(random, Pick(random, {0, 1, 2, 16, 128}));
+            auto plain = std::make_unique<TSynth>(*fast.Synth);
+            for (int32_t render = 0; render < 12; ++render) {
+                const int32_t frameCount = Pick(random, {441, 480, 80, 1, 0, 7, 479, 600});
+                // Rendering no frames runs the step alone, so both mixes start from the same voices.
+                fast.Synth->Render(frameCount);
+                plain->Render(0);
+                StraightforwardMix(*plain, frameCount);
+                ExpectSameSynth(*fast.Synth, *plain,
+                                std::string(kernel.Name) + ": scene " + std::to_string(scene) + ", render " +
+                                    std::to_string(render));
+            }
         }
-    }
+    });
+}
+
+TEST(SynthMixReference, EveryKernelStoresAndAddsLikeThePlainLoops)
+{
+    std::mt19937 random(1602);
+    ForEachMixKernel([&random](const TMixKernel& kernel) {
+        for (int32_t attempt = 0; attempt < 300; ++attempt) {
+            // Every tail length and the limits of both widths.
+            const int32_t count = attempt < 40 ? attempt : Between(random, 0, 2 * MaxFramesPerBuffer);
+            std::vector<int32_t> sums(count + 32);
+            std::vector<int16_t> samples(count + 32);
+            for (int32_t i = 0; i < count + 32; ++i) {
+                sums[i] = Pick(random, {Between(random, -40000, 40000), INT32_MIN, INT32_MAX, 32767, 32768, -32768,
+                                        -32769, Between(random, -2000000, 2000000)});
+                samples[i] = static_cast<int16_t>(Pick(random, {Between(random, -32768, 32767), -32768, 32767}));
+            }
+            std::vector<int16_t> stored(samples);
+            std::vector<int16_t> expectedStored(samples);
+            for (int32_t i = 0; i < count; ++i)
+                expectedStored[i] = static_cast<int16_t>(std::clamp(sums[i], -32768, 32767));
+            kernel.Store(stored.data(), sums.data(), count);
+            ASSERT_EQ(stored, expectedStored) << kernel.Name << ": store of " << count;
+            // Halved, so that no sum wraps: the mix's sums never come near the limits.
+            std::vector<int32_t> added(sums);
+            for (int32_t& sum : added)
+                sum /= 2;
+            std::vector<int32_t> expectedAdded(added);
+            for (int32_t i = 0; i < count; ++i)
+                expectedAdded[i] += samples[i];
+            kernel.Add(added.data(), samples.data(), count);
+            ASSERT_EQ(added, expectedAdded) << kernel.Name << ": add of " << count;
+        }
+    });
 }
 
 TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
