@@ -82,7 +82,7 @@ void MixKernel(benchmark::State& state)
     }
     auto scene = MakeScene(1, false);
     int32_t sums[2 * MaxFramesPerBuffer] = {};
-    const TMixRun run{scene->Frames.data(), SampleFrames, 0, rate, FramesPerRender, 300, 300};
+    const TMixRun run{scene->Frames.data(), SampleFrames, 0, rate, FramesPerRender, 300, 300, false};
     for (auto _ : state) {
         kernel.Run(sums, run);
         benchmark::DoNotOptimize(sums);

@@ -4,7 +4,6 @@
 #include "music/mix_kernels.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -14,9 +13,8 @@ constexpr int64_t VolumeUnit = 128;
 constexpr int64_t SampleMin = -32768;
 constexpr int64_t SampleMax = 32767;
 
-// Sums of this many 16-bit samples are exact in 32 bits.
-constexpr int32_t MaxExactEntries = std::numeric_limits<int32_t>::max() / 32768;
-static_assert(MixTableSize <= MaxExactEntries);
+// Sums of a full table of 16-bit samples are exact in 32 bits.
+static_assert(int64_t{MixTableSize} * 32768 <= std::numeric_limits<int32_t>::max());
 
 // V x (1024 -/+ P) div 1024 as 32-bit arithmetic gives it, wrap included,
 // without the overflow being undefined here; a negative gain is silence.
@@ -39,11 +37,13 @@ void MixSynths(const TSynth* const* entries, int32_t count, const TSynthParams& 
     frames = std::clamp(frames, 0, MaxFramesPerBuffer);
     const int32_t sampleCount = 2 * frames;
     const TMixKernel& kernel = ActiveMixKernel();
-    int32_t sums[2 * MaxFramesPerBuffer];
-    std::memset(sums, 0, sizeof(int32_t) * static_cast<size_t>(sampleCount));
-    for (int32_t e = 0; e < MinValue(count, MaxExactEntries); ++e) {
-        kernel.Add(sums, &entries[e]->Output[0].Left, sampleCount);
+    const int32_t summed = std::clamp(count, 0, MixTableSize);
+    const int16_t* blocks[MixTableSize];
+    for (int32_t e = 0; e < summed; ++e) {
+        blocks[e] = &entries[e]->Output[0].Left;
     }
+    alignas(64) int32_t sums[2 * MaxFramesPerBuffer];
+    kernel.Sum(sums, blocks, summed, sampleCount);
     const int64_t gainL = SideGain(master.Volume, PanRange - master.Pan);
     const int64_t gainR = SideGain(master.Volume, PanRange + master.Pan);
     if (channelMode == 1) {

@@ -10,7 +10,7 @@ inline constexpr int32_t MaxMixedTracks = MixTableSize - 1;
 
 // Sums frame f of each entry's Output, scales the sums by the master volume
 // and pan, clamps to 16 bits and writes Buffer by channel mode: 0 stereo,
-// 1 sides swapped, any other value the mean on both sides. The sums are
-// exact for up to 65,535 entries; entries beyond are not summed.
+// 1 sides swapped, any other value the mean on both sides. Entries beyond
+// MixTableSize are not summed.
 void MixSynths(const TSynth* const* entries, int32_t count, const TSynthParams& master, int32_t channelMode,
                TStereoFrame* buffer, int32_t frames);

@@ -28,9 +28,12 @@ bool Loops(const TVoice& voice)
     return voice.LoopMode == 2 || (voice.LoopMode == 1 && !voice.Released && !voice.Percussive);
 }
 
+// The narrow sums are written by the first narrow voice rather than cleared
+// and added to; the wide ones are cleared by the first wide voice.
 struct TMixSums {
-    int32_t Narrow[2 * MaxFramesPerBuffer];
+    alignas(64) int32_t Narrow[2 * MaxFramesPerBuffer];
     int64_t Wide[2 * MaxFramesPerBuffer];
+    bool AnyNarrow;
     bool AnyWide;
 };
 
@@ -69,7 +72,7 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
         const int64_t room = int64_t{limit} * UnityRate - position;
         const int64_t framesToLimit = (room + rate - 1) / rate;
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(framesToLimit, frameCount - frame));
-        const TMixRun run{data, playable, position, rate, count, gainL, gainR};
+        const TMixRun run{data, playable, position, rate, count, gainL, gainR, narrow && !sums.AnyNarrow};
         if (narrow) {
             kernel(sums.Narrow + 2 * frame, run);
         } else {
@@ -77,6 +80,10 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
         }
         position = SaturateToInt32(position + int64_t{count} * rate);
         frame += count;
+    }
+    if (narrow && !sums.AnyNarrow) {
+        std::fill(sums.Narrow + 2 * frame, sums.Narrow + 2 * frameCount, 0);
+        sums.AnyNarrow = true;
     }
     voice.Position = position;
 }
@@ -99,7 +106,7 @@ void TSynth::MixVoices(int32_t frameCount)
     }
     TMixSums sums;
     const int32_t sampleCount = 2 * frameCount;
-    std::memset(sums.Narrow, 0, sizeof(int32_t) * static_cast<size_t>(sampleCount));
+    sums.AnyNarrow = false;
     sums.AnyWide = false;
     const TMixKernel& kernel = ActiveMixKernel();
     for (int32_t i = 0; i < VoiceCount; ++i) {
@@ -107,6 +114,9 @@ void TSynth::MixVoices(int32_t frameCount)
         if (voice.Wave != nullptr && voice.Wave->Data != nullptr) {
             MixVoice(voice, sums, frameCount, kernel.Run);
         }
+    }
+    if (!sums.AnyNarrow) {
+        std::fill_n(sums.Narrow, sampleCount, 0);
     }
     if (sums.AnyWide) {
         for (int32_t f = 0; f < frameCount; ++f) {

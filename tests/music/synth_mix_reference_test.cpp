@@ -1,4 +1,5 @@
 #include "music/mix_kernels.h"
+#include "music/music_audio_mix.h"
 #include "tests/music/synth_test_support.h"
 
 #include <gtest/gtest.h>
@@ -154,35 +155,44 @@ TEST(SynthMixReference, RenderMatchesTheStraightforwardLoopBitForBit)
     });
 }
 
-TEST(SynthMixReference, EveryKernelStoresAndAddsLikeThePlainLoops)
+TEST(SynthMixReference, EveryKernelStoresAndSumsLikeThePlainLoops)
 {
     std::mt19937 random(1602);
+    constexpr int32_t guard = 32;
     ForEachMixKernel([&random](const TMixKernel& kernel) {
         for (int32_t attempt = 0; attempt < 300; ++attempt) {
             // Every tail length and the limits of both widths.
-            const int32_t count = attempt < 40 ? attempt : Between(random, 0, 2 * MaxFramesPerBuffer);
-            std::vector<int32_t> sums(count + 32);
-            std::vector<int16_t> samples(count + 32);
-            for (int32_t i = 0; i < count + 32; ++i) {
-                sums[i] = Pick(random, {Between(random, -40000, 40000), INT32_MIN, INT32_MAX, 32767, 32768, -32768,
-                                        -32769, Between(random, -2000000, 2000000)});
-                samples[i] = static_cast<int16_t>(Pick(random, {Between(random, -32768, 32767), -32768, 32767}));
-            }
-            std::vector<int16_t> stored(samples);
-            std::vector<int16_t> expectedStored(samples);
+            const int32_t count = attempt < 70 ? attempt : Between(random, 0, 2 * MaxFramesPerBuffer);
+            std::vector<int32_t> sums(count + guard);
+            for (int32_t& sum : sums)
+                sum = Pick(random, {Between(random, -40000, 40000), INT32_MIN, INT32_MAX, 32767, 32768, -32768,
+                                    -32769, Between(random, -2000000, 2000000)});
+            std::vector<int16_t> stored(count + guard, 77);
+            std::vector<int16_t> expectedStored(stored);
             for (int32_t i = 0; i < count; ++i)
                 expectedStored[i] = static_cast<int16_t>(std::clamp(sums[i], -32768, 32767));
             kernel.Store(stored.data(), sums.data(), count);
             ASSERT_EQ(stored, expectedStored) << kernel.Name << ": store of " << count;
-            // Halved, so that no sum wraps: the mix's sums never come near the limits.
-            std::vector<int32_t> added(sums);
-            for (int32_t& sum : added)
-                sum /= 2;
-            std::vector<int32_t> expectedAdded(added);
-            for (int32_t i = 0; i < count; ++i)
-                expectedAdded[i] += samples[i];
-            kernel.Add(added.data(), samples.data(), count);
-            ASSERT_EQ(added, expectedAdded) << kernel.Name << ": add of " << count;
+
+            const int32_t blockCount = attempt % 50 == 49 ? MixTableSize : Pick(random, {0, 1, 2, 3, 17});
+            const int16_t loud = static_cast<int16_t>(Pick(random, {-32768, 32767}));
+            std::vector<std::vector<int16_t>> blocks(blockCount, std::vector<int16_t>(count));
+            std::vector<const int16_t*> pointers;
+            for (auto& block : blocks) {
+                for (int16_t& sample : block)
+                    sample = random() % 4 != 0 ? loud : static_cast<int16_t>(Between(random, -32768, 32767));
+                pointers.push_back(block.data());
+            }
+            std::vector<int32_t> summed(count + guard, 0x5EAD5EAD);
+            std::vector<int32_t> expectedSums(summed);
+            for (int32_t i = 0; i < count; ++i) {
+                int64_t sum = 0;
+                for (const auto& block : blocks)
+                    sum += block[i];
+                expectedSums[i] = static_cast<int32_t>(sum);
+            }
+            kernel.Sum(summed.data(), pointers.data(), blockCount, count);
+            ASSERT_EQ(summed, expectedSums) << kernel.Name << ": sum of " << blockCount << " blocks of " << count;
         }
     });
 }
@@ -209,8 +219,8 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
         for (int32_t attempt = 0; attempt < 4000; ++attempt) {
             TMixRun run{};
             run.Count = attempt < 40 ? attempt : Between(random, 0, MaxFramesPerBuffer);
-            run.Rate = Pick(random, {1, 77, 2048, 2049, 3000, 4096, 4232, 4233, 4388, 4389, 9070, 9071, 21162, 21163,
-                                     Between(random, 1, 40000)});
+            run.Rate = Pick(random, {1, 77, 240, 241, 480, 991, 992, 2048, 2049, 3000, 4096, 4232, 4233, 4388, 4389,
+                                     9070, 9071, 21162, 21163, Between(random, 1, 2048), Between(random, 1, 40000)});
             const int64_t span = int64_t{std::max(run.Count - 1, 0)} * run.Rate;
             const int64_t room = int64_t{sourceFrames} * UnityRate - 1 - span;
             if (room < 0) {
@@ -223,6 +233,7 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
             run.Data = data.data();
             run.GainL = Pick(random, {0, 1, 768, 65535, Between(random, 0, 65535)});
             run.GainR = Pick(random, {0, 767, 65535, Between(random, 0, 65535)});
+            run.Replace = random() % 2 == 0;
             std::vector<int32_t> sums(2 * (run.Count + guard));
             for (int32_t& sum : sums) {
                 sum = Between(random, -1000000, 1000000);
@@ -231,13 +242,15 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
             std::vector<int32_t> expected = sums;
             for (int32_t i = 0; i < run.Count; ++i) {
                 const int32_t k = static_cast<int32_t>((int64_t{run.Position} + int64_t{i} * run.Rate) / UnityRate);
+                if (run.Replace)
+                    expected[2 * i] = expected[2 * i + 1] = 0;
                 expected[2 * i] += data[2 * k] * run.GainL / UnityGain;
                 expected[2 * i + 1] += data[2 * k + 1] * run.GainR / UnityGain;
             }
             kernel.Run(sums.data(), run);
             ASSERT_EQ(sums, expected) << kernel.Name << ": count " << run.Count << ", rate " << run.Rate
                                       << ", position " << run.Position << ", frames " << run.Frames << ", gains "
-                                      << run.GainL << " " << run.GainR;
+                                      << run.GainL << " " << run.GainR << (run.Replace ? ", replacing" : "");
         }
     }
 }
