@@ -93,7 +93,7 @@ void MixKernel(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(MixKernel)->ArgNames({"kernel", "rate"})->ArgsProduct({{0, 1, 2}, {2048, 3000, 8192}});
+BENCHMARK(MixKernel)->ArgNames({"kernel", "rate"})->ArgsProduct({{0, 1, 2}, {700, 2048, 3000, 8192}});
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "effects", "frames"})
     ->Args({128, 0, FramesPerRender})

@@ -27,7 +27,7 @@ inline int32_t FrameAt(const TMixRun& run, int32_t i)
 }
 
 // Frames From..Count-1 of the run.
-void MixFramesPlain(int32_t* sums, const TMixRun& run, int32_t from)
+void MixFramesPlain(int32_t* sums, const TMixRun run, int32_t from)
 {
     for (int32_t i = from; i < run.Count; ++i) {
         const int32_t k = FrameAt(run, i);
@@ -120,8 +120,10 @@ __attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t lanes)
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-__attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& run)
+__attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& given)
 {
+    // A copy, which the stores to the sums cannot alias.
+    const TMixRun run = given;
     const auto* frames = reinterpret_cast<const int*>(run.Data);
     const __m256i gains = _mm256_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
                                             run.GainL, run.GainR);
@@ -305,7 +307,7 @@ __attribute__((target("avx512f"))) int32_t FramesPerScaledWindow(int32_t rate)
 constexpr int32_t MaxShortGain = 32767;
 
 template <bool ShortGains>
-__attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums, const TMixRun& run, __m512i gains,
+__attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums, const TMixRun run, __m512i gains,
                                                                  int32_t perPass)
 {
     const auto* frames = reinterpret_cast<const int*>(run.Data);
@@ -355,7 +357,7 @@ __attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums,
     }
 }
 
-__attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun& run, __m512i gains,
+__attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun run, __m512i gains,
                                                     __m512i offsets)
 {
     const auto* frames = reinterpret_cast<const int*>(run.Data);
@@ -369,8 +371,10 @@ __attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun
     }
 }
 
-__attribute__((target("avx512f,avx512bw"))) void MixRun32Avx512(int32_t* sums, const TMixRun& run)
+__attribute__((target("avx512f,avx512bw"))) void MixRun32Avx512(int32_t* sums, const TMixRun& given)
 {
+    // A copy, which the stores to the sums cannot alias.
+    const TMixRun run = given;
     const auto* frames = reinterpret_cast<const int*>(run.Data);
     const __m512i gains = _mm512_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
                                             run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,

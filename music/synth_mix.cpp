@@ -69,9 +69,12 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
             voice.GainR = 0;
             break;
         }
+        // The frames before the limit, without a division when the rest of the buffer fits.
         const int64_t room = int64_t{limit} * UnityRate - position;
-        const int64_t framesToLimit = (room + rate - 1) / rate;
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(framesToLimit, frameCount - frame));
+        const int32_t rest = frameCount - frame;
+        const int32_t count = room > int64_t{rest - 1} * rate
+                                  ? rest
+                                  : static_cast<int32_t>(std::min<int64_t>((room + rate - 1) / rate, rest));
         const TMixRun run{data, playable, position, rate, count, gainL, gainR, narrow && !sums.AnyNarrow};
         if (narrow) {
             kernel(sums.Narrow + 2 * frame, run);
