@@ -65,6 +65,8 @@ bool TWaveFileWriter::Open(const std::string& fileName, int32_t rate)
 
 void TWaveFileWriter::Write(const TStereoFrame* frames, int32_t count)
 {
+    if (!file_)
+        return;
     while (count > 0) {
         const int32_t taken = std::min(count, BlockFrames - blockCount_);
         std::memcpy(block_ + blockCount_, frames, sizeof(TStereoFrame) * static_cast<size_t>(taken));
