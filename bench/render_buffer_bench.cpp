@@ -9,8 +9,9 @@
 #include <vector>
 
 // One output buffer as the audio callback makes it: the clock step, the
-// sequencer, every synthesiser and the mix, under the engine lock. The
-// "x_realtime" counter is the audio time rendered per second of CPU time.
+// sequencer, every synthesiser and the mix, under the engine lock, for
+// tracks x voices each. Items are voice-frames; the "x_realtime" counter is
+// the audio time rendered per second of CPU time.
 
 namespace {
 
@@ -74,10 +75,17 @@ void RenderOneBuffer(benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * BufferSeconds, benchmark::Counter::kIsRate);
     state.counters["voices_at_end"] = engine.Voices();
+    state.SetItemsProcessed(state.iterations() * tracks * voices * FramesPerBuffer);
 }
 
 } // namespace
 
-BENCHMARK(RenderOneBuffer)->Args({16, 32})->Args({1, 8})->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderOneBuffer)
+    ->ArgNames({"tracks", "voices"})
+    ->Args({16, 32})
+    ->Args({1, 8})
+    ->Args({16, 1})
+    ->Args({8, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -82,7 +82,7 @@ void MixKernel(benchmark::State& state)
     }
     auto scene = MakeScene(1, false);
     int32_t sums[2 * MaxFramesPerBuffer] = {};
-    const TMixRun run{scene->Frames.data(), SampleFrames, 0, rate, FramesPerRender, 300, 300};
+    const TMixRun run{scene->Frames.data(), SampleFrames, 0, rate, FramesPerRender, 300, 300, false};
     for (auto _ : state) {
         kernel.Run(sums, run);
         benchmark::DoNotOptimize(sums);
@@ -93,7 +93,7 @@ void MixKernel(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(MixKernel)->ArgNames({"kernel", "rate"})->ArgsProduct({{0, 1, 2}, {2048, 3000, 8192}});
+BENCHMARK(MixKernel)->ArgNames({"kernel", "rate"})->ArgsProduct({{0, 1, 2}, {700, 2048, 3000, 8192}});
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "effects", "frames"})
     ->Args({128, 0, FramesPerRender})

@@ -1,6 +1,10 @@
 #include "music/music_audio_mix.h"
 
+#include "app/value_helpers.h"
+#include "music/mix_kernels.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -8,6 +12,9 @@ constexpr int64_t PanRange = 1024;
 constexpr int64_t VolumeUnit = 128;
 constexpr int64_t SampleMin = -32768;
 constexpr int64_t SampleMax = 32767;
+
+// Sums of a full table of 16-bit samples are exact in 32 bits.
+static_assert(int64_t{MixTableSize} * 32768 <= std::numeric_limits<int32_t>::max());
 
 // V x (1024 -/+ P) div 1024 as 32-bit arithmetic gives it, wrap included,
 // without the overflow being undefined here; a negative gain is silence.
@@ -28,26 +35,36 @@ void MixSynths(const TSynth* const* entries, int32_t count, const TSynthParams& 
                TStereoFrame* buffer, int32_t frames)
 {
     frames = std::clamp(frames, 0, MaxFramesPerBuffer);
-    int64_t sumsL[MaxFramesPerBuffer] = {};
-    int64_t sumsR[MaxFramesPerBuffer] = {};
-    for (int32_t e = 0; e < count; ++e) {
-        const TStereoFrame* output = entries[e]->Output;
-        for (int32_t f = 0; f < frames; ++f) {
-            sumsL[f] += output[f].Left;
-            sumsR[f] += output[f].Right;
-        }
+    const int32_t sampleCount = 2 * frames;
+    const TMixKernel& kernel = ActiveMixKernel();
+    const int32_t summed = std::clamp(count, 0, MixTableSize);
+    const int16_t* blocks[MixTableSize];
+    for (int32_t e = 0; e < summed; ++e) {
+        blocks[e] = &entries[e]->Output[0].Left;
     }
+    alignas(64) int32_t sums[2 * MaxFramesPerBuffer];
+    kernel.Sum(sums, blocks, summed, sampleCount);
     const int64_t gainL = SideGain(master.Volume, PanRange - master.Pan);
     const int64_t gainR = SideGain(master.Volume, PanRange + master.Pan);
+    if (channelMode == 1) {
+        for (int32_t f = 0; f < frames; ++f) {
+            std::swap(sums[2 * f], sums[2 * f + 1]);
+        }
+    }
+    // The master synthesiser's usual volume and pan leave the sums as they are.
+    if (gainL == VolumeUnit && gainR == VolumeUnit && (channelMode == 0 || channelMode == 1)) {
+        kernel.Store(&buffer[0].Left, sums, sampleCount);
+        return;
+    }
+    const int64_t gainFirst = channelMode == 1 ? gainR : gainL;
+    const int64_t gainSecond = channelMode == 1 ? gainL : gainR;
     for (int32_t f = 0; f < frames; ++f) {
-        const int16_t left = ScaleAndClamp(sumsL[f], gainL);
-        const int16_t right = ScaleAndClamp(sumsR[f], gainR);
-        if (channelMode == 0) {
-            buffer[f] = {left, right};
-        } else if (channelMode == 1) {
-            buffer[f] = {right, left};
+        const int16_t first = ScaleAndClamp(sums[2 * f], gainFirst);
+        const int16_t second = ScaleAndClamp(sums[2 * f + 1], gainSecond);
+        if (channelMode == 0 || channelMode == 1) {
+            buffer[f] = {first, second};
         } else {
-            const auto mean = static_cast<int16_t>((left + right) / 2);
+            const auto mean = static_cast<int16_t>((first + second) / 2);
             buffer[f] = {mean, mean};
         }
     }

@@ -9,15 +9,21 @@ int32_t TMusic::RenderBuffer(TStereoFrame* buffer, int32_t frames)
 {
     frames = std::clamp(frames, 0, MaxFramesPerBuffer);
     Tracks->Advance();
+    // A synthesiser left without voices has rendered silence, which adds nothing.
     const TSynth* entries[MixTableSize];
-    const int32_t trackCount = MinValue(Tracks->CountOf(-1), MaxMixedTracks);
+    int32_t sounding = 0;
+    const int32_t trackCount = Tracks->CountOf(-1);
     for (int32_t i = 0; i < trackCount; ++i) {
         TSynth& synth = Tracks->Items(i)->Synth;
+        // Tracks beyond the table still render, so that their voices age and
+        // end and their sections go on; they are not heard.
         synth.Render(frames);
-        entries[i] = &synth;
+        if (i < MaxMixedTracks && synth.VoiceCount > 0)
+            entries[sounding++] = &synth;
     }
     MasterSynth.Render(frames);
-    entries[trackCount] = &MasterSynth;
-    MixSynths(entries, trackCount + 1, MasterSynth.Params, ChannelMode, buffer, frames);
+    if (MasterSynth.VoiceCount > 0)
+        entries[sounding++] = &MasterSynth;
+    MixSynths(entries, sounding, MasterSynth.Params, ChannelMode, buffer, frames);
     return frames;
 }

@@ -96,7 +96,8 @@ struct TSynth {
     TMusic* Music;
     int32_t VoiceCount;
     TVoice Voices[MaxVoices];
-    TStereoFrame Output[MaxFramesPerBuffer];
+    // Aligned for the vector stores of the mix.
+    alignas(64) TStereoFrame Output[MaxFramesPerBuffer];
     TSynthParams Params;
     TSynthEffects Effects;
     int32_t Ticks;

@@ -3,8 +3,12 @@
 #include "music/synth.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+
+// The kernels see the output block as interleaved samples.
+static_assert(sizeof(TStereoFrame) == 2 * sizeof(int16_t) && offsetof(TStereoFrame, Right) == sizeof(int16_t));
 
 namespace {
 
@@ -24,9 +28,12 @@ bool Loops(const TVoice& voice)
     return voice.LoopMode == 2 || (voice.LoopMode == 1 && !voice.Released && !voice.Percussive);
 }
 
+// The narrow sums are written by the first narrow voice rather than cleared
+// and added to; the wide ones are cleared by the first wide voice.
 struct TMixSums {
-    int32_t Narrow[2 * MaxFramesPerBuffer];
+    alignas(64) int32_t Narrow[2 * MaxFramesPerBuffer];
     int64_t Wide[2 * MaxFramesPerBuffer];
+    bool AnyNarrow;
     bool AnyWide;
 };
 
@@ -62,10 +69,13 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
             voice.GainR = 0;
             break;
         }
+        // The frames before the limit, without a division when the rest of the buffer fits.
         const int64_t room = int64_t{limit} * UnityRate - position;
-        const int64_t framesToLimit = (room + rate - 1) / rate;
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(framesToLimit, frameCount - frame));
-        const TMixRun run{data, playable, position, rate, count, gainL, gainR};
+        const int32_t rest = frameCount - frame;
+        const int32_t count = room > int64_t{rest - 1} * rate
+                                  ? rest
+                                  : static_cast<int32_t>(std::min<int64_t>((room + rate - 1) / rate, rest));
+        const TMixRun run{data, playable, position, rate, count, gainL, gainR, narrow && !sums.AnyNarrow};
         if (narrow) {
             kernel(sums.Narrow + 2 * frame, run);
         } else {
@@ -73,6 +83,10 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
         }
         position = SaturateToInt32(position + int64_t{count} * rate);
         frame += count;
+    }
+    if (narrow && !sums.AnyNarrow) {
+        std::fill(sums.Narrow + 2 * frame, sums.Narrow + 2 * frameCount, 0);
+        sums.AnyNarrow = true;
     }
     voice.Position = position;
 }
@@ -89,15 +103,23 @@ void TSynth::MixVoices(int32_t frameCount)
     if (frameCount <= 0) {
         return;
     }
+    if (VoiceCount == 0) {
+        std::memset(Output, 0, sizeof(TStereoFrame) * static_cast<size_t>(frameCount));
+        return;
+    }
     TMixSums sums;
-    std::memset(sums.Narrow, 0, sizeof(int32_t) * 2 * static_cast<size_t>(frameCount));
+    const int32_t sampleCount = 2 * frameCount;
+    sums.AnyNarrow = false;
     sums.AnyWide = false;
-    const TMixRun32 kernel = ActiveMixKernel();
+    const TMixKernel& kernel = ActiveMixKernel();
     for (int32_t i = 0; i < VoiceCount; ++i) {
         TVoice& voice = Voices[i];
         if (voice.Wave != nullptr && voice.Wave->Data != nullptr) {
-            MixVoice(voice, sums, frameCount, kernel);
+            MixVoice(voice, sums, frameCount, kernel.Run);
         }
+    }
+    if (!sums.AnyNarrow) {
+        std::fill_n(sums.Narrow, sampleCount, 0);
     }
     if (sums.AnyWide) {
         for (int32_t f = 0; f < frameCount; ++f) {
@@ -106,9 +128,5 @@ void TSynth::MixVoices(int32_t frameCount)
         }
         return;
     }
-    // The common case apart, in 32 bits, so that it vectorises.
-    for (int32_t f = 0; f < frameCount; ++f) {
-        Output[f].Left = static_cast<int16_t>(std::clamp(sums.Narrow[2 * f], -32768, 32767));
-        Output[f].Right = static_cast<int16_t>(std::clamp(sums.Narrow[2 * f + 1], -32768, 32767));
-    }
+    kernel.Store(&Output[0].Left, sums.Narrow, sampleCount);
 }

@@ -61,10 +61,15 @@ public:
     int64_t LiveClock = 0;
     int32_t SectionCount = 0;
     TSection Sections[MaxSections] = {};
+    // Changed only through QueueSection, SetQueueChord, NextSection and
+    // ClearQueues, which keep track of the queues that hold something.
     TSectionQueue Queues[QueueCount] = {};
     uint32_t ChordKeys = 0; // bit k: key k mod 24 is held on a live chord track
     // Whether some track was soloed when the current sequencer step began.
     bool Soloed = false;
+    // The step visits every queue, busy or not: the walk the usual one
+    // must match, for comparing the two.
+    bool VisitEveryQueue = false;
 
 private:
     friend class TMusic;
@@ -96,6 +101,12 @@ private:
     uint16_t FirstTrackOfId[TrackIdCount] = {};
     uint16_t NextTrackOfId[MaxIndexedTracks] = {};
     bool TracksIndexed = false;
+    // Bit q of word q / 64: queue q may hold something (a current or waiting
+    // section, or a chord mask), so the sequencer step visits it. A queue
+    // without any of these has nothing to do in a step.
+    static constexpr int32_t QueueWordBits = 64;
+    uint64_t BusyQueues[QueueCount / QueueWordBits] = {};
+    void MarkQueueBusy(int32_t queueIndex);
     // Sets of track ids for one sequencer step, kept here so that a step
     // allocates nothing; empty between steps.
     std::bitset<TrackIdCount> TrackIdsPlaying;

@@ -55,17 +55,27 @@ void TTracks::QueueSection(int32_t queueIndex, TSection* section)
     // behind itself would add nothing.
     if (last && last == section && section->Loop)
         return;
-    if (queue.Count < MaxWaitingSections)
+    if (queue.Count < MaxWaitingSections) {
         queue.Waiting[queue.Count++] = section;
+        MarkQueueBusy(queueIndex);
+    }
 }
 
 void TTracks::SetQueueChord(int32_t queueIndex, int32_t mask)
 {
-    if (IsQueueIndex(queueIndex))
+    if (IsQueueIndex(queueIndex)) {
         Queues[queueIndex].ChordMask = mask;
+        MarkQueueBusy(queueIndex);
+    }
+}
+
+void TTracks::MarkQueueBusy(int32_t queueIndex)
+{
+    BusyQueues[queueIndex / QueueWordBits] |= uint64_t{1} << (queueIndex % QueueWordBits);
 }
 
 void TTracks::ClearQueues()
 {
     std::memset(static_cast<void*>(Queues), 0, sizeof Queues);
+    std::memset(BusyQueues, 0, sizeof BusyQueues);
 }

@@ -4,6 +4,7 @@
 #include "music/tracks.h"
 #include "music/wrapping_int.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -140,15 +141,27 @@ void TTracks::PlaySongSections()
 bool TTracks::PlayQueues(int32_t time)
 {
     bool anyWaiting = false;
-    for (int32_t index = 0; index < QueueCount; ++index) {
-        TSectionQueue& queue = Queues[index];
-        // Counted before the queue moves on in this step.
-        if (queue.Count > 0)
-            anyWaiting = true;
-        if (!queue.CurrentSection)
-            NextSection(index, time);
-        if (queue.CurrentSection)
-            PlaySection(queue.CurrentSection, time, index, queue.ChordMask);
+    // The busy queues in index order, as a walk over all of them meets them:
+    // the others would do nothing. A queue that a visit makes busy further
+    // on is visited in this step; one further back in the next.
+    for (int32_t word = 0; word < QueueCount / QueueWordBits; ++word) {
+        for (int32_t bit = 0; bit < QueueWordBits; ++bit) {
+            const uint64_t pending = (VisitEveryQueue ? ~uint64_t{0} : BusyQueues[word]) >> bit;
+            if (pending == 0)
+                break;
+            bit += std::countr_zero(pending);
+            const int32_t index = word * QueueWordBits + bit;
+            TSectionQueue& queue = Queues[index];
+            // Counted before the queue moves on in this step.
+            if (queue.Count > 0)
+                anyWaiting = true;
+            if (!queue.CurrentSection)
+                NextSection(index, time);
+            if (queue.CurrentSection)
+                PlaySection(queue.CurrentSection, time, index, queue.ChordMask);
+            if (queue.Count == 0 && !queue.CurrentSection && queue.ChordMask == 0)
+                BusyQueues[word] &= ~(uint64_t{1} << bit);
+        }
     }
     return anyWaiting;
 }

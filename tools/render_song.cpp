@@ -8,77 +8,34 @@
 #include "music/kernel_settings.h"
 #include "music/music.h"
 #include "platform/lcl/file_stream.h"
+#include "platform/lcl/memory_stream.h"
+#include "tools/song/game_player.h"
 #include "tools/song/wave_file.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <mutex>
-#include <numbers>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-// A game step starts 35 ms after the previous one ended: about every fourth 10 ms buffer.
-constexpr int32_t kBuffersPerStep = 4;
-
-// The game's notes all carry id 0 and no duration.
-constexpr int32_t kGameId = 0;
-constexpr int32_t kHeld = -1;
-
-class GamePlayer {
-public:
-    explicit GamePlayer(TMusic& music) : music_(music) {}
-
-    void Step(bool sounds)
+// The file is read whole and parsed from memory.
+bool LoadSong(TMusic& music, const std::string& fileName)
+{
+    TMemoryStream memory;
     {
-        if (!music_.IsActive())
-            music_.Play();
-        if (sounds) {
-            const std::lock_guard lock(EngineLock);
-            const double t = step_ * 0.04;
-            if (step_ % 120 < 40)
-                Effect(5, 256);
-            if (step_ % 75 == 30)
-                Effect(6, step_ % 150 == 30 ? 512 : 384);
-            if (step_ % 3 == 0)
-                Engine(t);
-        }
-        ++step_;
+        TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+        const int64_t size = file.Seek(0, soEnd);
+        if (size < 0 || size > INT32_MAX)
+            return false;
+        memory.SetSize(size);
+        file.Seek(0, soBeginning);
+        if (file.Read(memory.Memory(), static_cast<int32_t>(size)) != size)
+            return false;
     }
-
-private:
-    void Effect(int32_t octave, int32_t velocity)
-    {
-        TTrack& track = *music_.Tracks->Items(0);
-        track.DoEvent(ekNoteOn, kGameId, Draw(6), octave, velocity, kHeld);
-        track.DoEvent(ekNoteOff, kGameId, -1, 0, -1, kHeld);
-    }
-
-    // The craft sweeps across the screen and speeds up and slows down over a few seconds.
-    void Engine(double t)
-    {
-        TTrack& track = *music_.Tracks->Items(1);
-        track.DoEvent(ekNoteOff, kGameId, -1, 0, -1, kHeld);
-        const double speed = 7.5 - 7.5 * std::cos(t * 2 * std::numbers::pi / 9);
-        track.Synth.Params.Detune = static_cast<int32_t>(speed) * 100;
-        track.Synth.Params.Pan = static_cast<int32_t>(120 * std::sin(t * 2 * std::numbers::pi / 5));
-        track.Synth.Params.Volume = 32 + static_cast<int32_t>(343 * (0.5 + 0.5 * std::sin(t * 2 * std::numbers::pi / 7)));
-        track.DoEvent(ekNoteOn, kGameId, 0, 3, 512, kHeld);
-    }
-
-    int32_t Draw(int32_t range)
-    {
-        seed_ = seed_ * 1103515245U + 12345U;
-        return static_cast<int32_t>((seed_ >> 16) % static_cast<uint32_t>(range));
-    }
-
-    TMusic& music_;
-    int32_t step_ = 0;
-    uint32_t seed_ = 1;
-};
+    return LoadStoredObject(music, memory);
+}
 
 } // namespace
 
@@ -99,26 +56,21 @@ int main(int argc, char** argv)
         SampleRate = static_cast<uint16_t>(rate);
         FramesPerBuffer = rate / 100;
         FillDefaultWave();
-        TMusic music(nullptr, false);
-        {
-            TFileStream stream(argv[1], fmOpenRead | fmShareDenyWrite);
-            if (!LoadStoredObject(music, stream)) {
-                std::fprintf(stderr, "%s: not a sound song file\n", argv[1]);
-                return EXIT_FAILURE;
-            }
+        auto music = std::make_unique<TMusic>(nullptr, false);
+        if (!LoadSong(*music, argv[1])) {
+            std::fprintf(stderr, "%s: not a sound song file\n", argv[1]);
+            return EXIT_FAILURE;
         }
-        GamePlayer game(music);
-        std::vector<TStereoFrame> output;
+        TWaveFileWriter wave;
+        if (!wave.Open(argv[2], rate)) {
+            std::fprintf(stderr, "%s: cannot write\n", argv[2]);
+            return EXIT_FAILURE;
+        }
+        TGamePlayer game(*music, sounds);
         TStereoFrame buffer[MaxFramesPerBuffer];
-        for (int32_t index = 0; index < seconds * 100; ++index) {
-            if (index % kBuffersPerStep == 0)
-                game.Step(sounds);
-            const std::lock_guard lock(EngineLock);
-            music.Clock += 10;
-            const int32_t frames = music.RenderBuffer(buffer, FramesPerBuffer);
-            output.insert(output.end(), buffer, buffer + frames);
-        }
-        if (!WriteWaveFile(argv[2], rate, output)) {
+        for (int32_t index = 0; index < seconds * 100; ++index)
+            wave.Write(buffer, game.RenderBuffer(buffer));
+        if (!wave.Close()) {
             std::fprintf(stderr, "%s: cannot write\n", argv[2]);
             return EXIT_FAILURE;
         }

@@ -1,4 +1,5 @@
 #include "music/mix_kernels.h"
+#include "music/music_audio_mix.h"
 #include "tests/music/synth_test_support.h"
 
 #include <gtest/gtest.h>
@@ -135,20 +136,65 @@ void ExpectSameSynth(const TSynth& fast, const TSynth& plain, const std::string&
 
 TEST(SynthMixReference, RenderMatchesTheStraightforwardLoopBitForBit)
 {
-    std::mt19937 random(20260);
-    for (int32_t scene = 0; scene < 60; ++scene) {
-        TRandomScene fast = MakeScene(random, Pick(random, {1, 2, 16, 128}));
-        auto plain = std::make_unique<TSynth>(*fast.Synth);
-        for (int32_t render = 0; render < 12; ++render) {
-            const int32_t frameCount = Pick(random, {441, 480, 80, 1, 0, 7, 479, 600});
-            // Rendering no frames runs the step alone, so both mixes start from the same voices.
-            fast.Synth->Render(frameCount);
-            plain->Render(0);
-            StraightforwardMix(*plain, frameCount);
-            ExpectSameSynth(*fast.Synth, *plain,
-                            "scene " + std::to_string(scene) + ", render " + std::to_string(render));
+    ForEachMixKernel([](const TMixKernel& kernel) {
+        std::mt19937 random(20260);
+        for (int32_t scene = 0; scene < 60; ++scene) {
+            TRandomScene fast = MakeScene(random, Pick(random, {0, 1, 2, 16, 128}));
+            auto plain = std::make_unique<TSynth>(*fast.Synth);
+            for (int32_t render = 0; render < 12; ++render) {
+                const int32_t frameCount = Pick(random, {441, 480, 80, 1, 0, 7, 479, 600});
+                // Rendering no frames runs the step alone, so both mixes start from the same voices.
+                fast.Synth->Render(frameCount);
+                plain->Render(0);
+                StraightforwardMix(*plain, frameCount);
+                ExpectSameSynth(*fast.Synth, *plain,
+                                std::string(kernel.Name) + ": scene " + std::to_string(scene) + ", render " +
+                                    std::to_string(render));
+            }
         }
-    }
+    });
+}
+
+TEST(SynthMixReference, EveryKernelStoresAndSumsLikeThePlainLoops)
+{
+    std::mt19937 random(1602);
+    constexpr int32_t guard = 32;
+    ForEachMixKernel([&random](const TMixKernel& kernel) {
+        for (int32_t attempt = 0; attempt < 300; ++attempt) {
+            // Every tail length and the limits of both widths.
+            const int32_t count = attempt < 70 ? attempt : Between(random, 0, 2 * MaxFramesPerBuffer);
+            std::vector<int32_t> sums(count + guard);
+            for (int32_t& sum : sums)
+                sum = Pick(random, {Between(random, -40000, 40000), INT32_MIN, INT32_MAX, 32767, 32768, -32768,
+                                    -32769, Between(random, -2000000, 2000000)});
+            std::vector<int16_t> stored(count + guard, 77);
+            std::vector<int16_t> expectedStored(stored);
+            for (int32_t i = 0; i < count; ++i)
+                expectedStored[i] = static_cast<int16_t>(std::clamp(sums[i], -32768, 32767));
+            kernel.Store(stored.data(), sums.data(), count);
+            ASSERT_EQ(stored, expectedStored) << kernel.Name << ": store of " << count;
+
+            const int32_t blockCount = attempt % 50 == 49 ? MixTableSize : Pick(random, {0, 1, 2, 3, 17});
+            const int16_t loud = static_cast<int16_t>(Pick(random, {-32768, 32767}));
+            std::vector<std::vector<int16_t>> blocks(blockCount, std::vector<int16_t>(count));
+            std::vector<const int16_t*> pointers;
+            for (auto& block : blocks) {
+                for (int16_t& sample : block)
+                    sample = random() % 4 != 0 ? loud : static_cast<int16_t>(Between(random, -32768, 32767));
+                pointers.push_back(block.data());
+            }
+            std::vector<int32_t> summed(count + guard, 0x5EAD5EAD);
+            std::vector<int32_t> expectedSums(summed);
+            for (int32_t i = 0; i < count; ++i) {
+                int64_t sum = 0;
+                for (const auto& block : blocks)
+                    sum += block[i];
+                expectedSums[i] = static_cast<int32_t>(sum);
+            }
+            kernel.Sum(summed.data(), pointers.data(), blockCount, count);
+            ASSERT_EQ(summed, expectedSums) << kernel.Name << ": sum of " << blockCount << " blocks of " << count;
+        }
+    });
 }
 
 TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
@@ -173,8 +219,8 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
         for (int32_t attempt = 0; attempt < 4000; ++attempt) {
             TMixRun run{};
             run.Count = attempt < 40 ? attempt : Between(random, 0, MaxFramesPerBuffer);
-            run.Rate = Pick(random, {1, 77, 2048, 2049, 3000, 4096, 4232, 4233, 4388, 4389, 9070, 9071, 21162, 21163,
-                                     Between(random, 1, 40000)});
+            run.Rate = Pick(random, {1, 77, 240, 241, 480, 991, 992, 2048, 2049, 3000, 4096, 4232, 4233, 4388, 4389,
+                                     9070, 9071, 21162, 21163, Between(random, 1, 2048), Between(random, 1, 40000)});
             const int64_t span = int64_t{std::max(run.Count - 1, 0)} * run.Rate;
             const int64_t room = int64_t{sourceFrames} * UnityRate - 1 - span;
             if (room < 0) {
@@ -187,6 +233,7 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
             run.Data = data.data();
             run.GainL = Pick(random, {0, 1, 768, 65535, Between(random, 0, 65535)});
             run.GainR = Pick(random, {0, 767, 65535, Between(random, 0, 65535)});
+            run.Replace = random() % 2 == 0;
             std::vector<int32_t> sums(2 * (run.Count + guard));
             for (int32_t& sum : sums) {
                 sum = Between(random, -1000000, 1000000);
@@ -195,13 +242,15 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
             std::vector<int32_t> expected = sums;
             for (int32_t i = 0; i < run.Count; ++i) {
                 const int32_t k = static_cast<int32_t>((int64_t{run.Position} + int64_t{i} * run.Rate) / UnityRate);
+                if (run.Replace)
+                    expected[2 * i] = expected[2 * i + 1] = 0;
                 expected[2 * i] += data[2 * k] * run.GainL / UnityGain;
                 expected[2 * i + 1] += data[2 * k + 1] * run.GainR / UnityGain;
             }
             kernel.Run(sums.data(), run);
             ASSERT_EQ(sums, expected) << kernel.Name << ": count " << run.Count << ", rate " << run.Rate
                                       << ", position " << run.Position << ", frames " << run.Frames << ", gains "
-                                      << run.GainL << " " << run.GainR;
+                                      << run.GainL << " " << run.GainR << (run.Replace ? ", replacing" : "");
         }
     }
 }

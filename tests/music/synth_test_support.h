@@ -1,4 +1,5 @@
 #pragma once
+#include "music/mix_kernels.h"
 #include "music/synth.h"
 
 #include <cstdint>
@@ -65,3 +66,17 @@ public:
 private:
     std::vector<int16_t> Frames;
 };
+
+// Runs Body once with each mixing kernel this processor runs forced on the
+// whole mix, then goes back to the usual choice.
+template <typename Body>
+void ForEachMixKernel(Body body)
+{
+    for (const TMixKernel& kernel : MixKernels()) {
+        if (!kernel.Supported())
+            continue;
+        UseMixKernel(&kernel);
+        body(kernel);
+    }
+    UseMixKernel(nullptr);
+}

@@ -1,5 +1,9 @@
 #include "sequencer_fixture.h"
 
+#include <array>
+#include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -220,3 +224,134 @@ TEST_F(TracksQueuesTest, ClearQueuesEmptiesEveryQueue)
 }
 
 } // namespace
+
+namespace {
+
+// Queue indices of event ids at both ends and the edges of the 64-queue words.
+constexpr int32_t TrafficQueues[] = {0, 1, 5, 62, 63, 64, 65, 127, 128, 200, 254, 255};
+
+// A song whose tracks queue sections and set chords on many queues from
+// their own events, built the same way for every seed.
+std::unique_ptr<TMusic> MakeQueueTrafficSong(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const auto below = [&random](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    auto music = std::make_unique<TMusic>(nullptr, false);
+    TTracks& tracks = *music->Tracks;
+    const int32_t fixedPitch = music->Instruments->AddItem(1);
+    music->Instruments->Items(fixedPitch)->FixedPitch = 1;
+    constexpr int32_t sectionIds = 12;
+    for (int32_t id = 1; id <= sectionIds; ++id) {
+        tracks.SetSection(id, -1, "S");
+        TSection& section = *tracks.FindSection(id);
+        section.Mode = static_cast<uint8_t>(std::array{0, 1, 1, 2}[below(4)]);
+        section.Loop = below(3) == 0;
+        section.FixedLength = below(5) == 0;
+        section.Length = 50 + below(300);
+        section.RestartOffset = below(40);
+        section.NextId = std::array{-1, 0, 1 + below(sectionIds), 99}[below(4)];
+    }
+    for (int32_t t = 0; t < 16; ++t) {
+        TTrack& track = *tracks.Items(tracks.AddItem(1 + below(sectionIds + 2)));
+        track.Kind = tkNotes;
+        track.SustainMode = 0;
+        track.InstrumentIndex = below(2) == 0 ? fixedPitch : 0;
+        track.Mute = below(8) == 0;
+        track.Solo = below(30) == 0;
+        for (int32_t e = 0; e < 8; ++e) {
+            const int32_t time = below(600);
+            const int32_t queueId = TrafficQueues[below(std::size(TrafficQueues))] * 256 + 1 + below(256);
+            switch (below(3)) {
+            case 0:
+                track.AddEvent(ekNoteOn, 1 + below(4), 48 + below(24), 100, time, 20 + below(100));
+                break;
+            case 1:
+                track.AddEvent(ekSection, queueId, 1 + below(sectionIds + 1), 0, time, 0);
+                break;
+            default:
+                track.AddEvent(ekChord, queueId, below(3) == 0 ? 0 : 1 << below(12), 0, time, 0);
+                break;
+            }
+        }
+    }
+    music->State = tsPlaying;
+    return music;
+}
+
+// Section references as indices into the record table, so that two engines compare.
+int32_t RecordIndex(const TTracks& tracks, const TSection* section)
+{
+    return section ? static_cast<int32_t>(section - tracks.Sections) : -1;
+}
+
+void ExpectSameSequencer(TMusic& sparse, TMusic& full, const std::string& where)
+{
+    const TTracks& a = *sparse.Tracks;
+    const TTracks& b = *full.Tracks;
+    ASSERT_EQ(sparse.State, full.State) << where;
+    ASSERT_EQ(a.Position, b.Position) << where;
+    ASSERT_EQ(a.LivePosition, b.LivePosition) << where;
+    for (int32_t q = 0; q < QueueCount; ++q) {
+        const TSectionQueue& x = a.Queues[q];
+        const TSectionQueue& y = b.Queues[q];
+        ASSERT_EQ(x.Count, y.Count) << where << ", queue " << q;
+        for (int32_t w = 0; w < x.Count; ++w)
+            ASSERT_EQ(RecordIndex(a, x.Waiting[w]), RecordIndex(b, y.Waiting[w])) << where << ", queue " << q;
+        ASSERT_EQ(RecordIndex(a, x.CurrentSection), RecordIndex(b, y.CurrentSection)) << where << ", queue " << q;
+        ASSERT_EQ(RecordIndex(a, x.LastLooping), RecordIndex(b, y.LastLooping)) << where << ", queue " << q;
+        ASSERT_EQ(x.ChordMask, y.ChordMask) << where << ", queue " << q;
+    }
+    for (int32_t t = 0; t < sparse.Tracks->CountOf(-1); ++t) {
+        const TTrack& x = *sparse.Tracks->Items(t);
+        const TTrack& y = *full.Tracks->Items(t);
+        ASSERT_EQ(x.StartTime, y.StartTime) << where << ", track " << t;
+        ASSERT_EQ(x.Cursor, y.Cursor) << where << ", track " << t;
+        ASSERT_EQ(x.Synth.VoiceCount, y.Synth.VoiceCount) << where << ", track " << t;
+    }
+}
+
+} // namespace
+
+// The step visits only the queues that hold something, with the results of
+// a walk over all 256.
+TEST(QueueWalk, VisitingOnlyBusyQueuesMatchesTheFullWalk)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        auto sparse = MakeQueueTrafficSong(seed);
+        auto full = MakeQueueTrafficSong(seed);
+        full->Tracks->VisitEveryQueue = true;
+        std::mt19937 traffic(seed * 7919);
+        const auto below = [&traffic](int32_t n) {
+            return static_cast<int32_t>(traffic() % static_cast<uint32_t>(n));
+        };
+        for (int32_t step = 0; step < 1500; ++step) {
+            // The host's own traffic and transport, the same on both.
+            const int32_t action = below(40);
+            const int32_t queue = TrafficQueues[below(std::size(TrafficQueues))];
+            const int32_t record = below(14);
+            const int32_t mask = below(2) == 0 ? 0 : 1 << below(12);
+            for (TMusic* music : {sparse.get(), full.get()}) {
+                TTracks& tracks = *music->Tracks;
+                TSection* section = record < tracks.SectionCount ? &tracks.Sections[record] : nullptr;
+                if (action == 0)
+                    tracks.QueueSection(queue, section);
+                else if (action == 1)
+                    tracks.SetQueueChord(queue, mask);
+                else if (action == 2)
+                    tracks.NextSection(queue, tracks.Position);
+                else if (action == 3)
+                    music->State = music->State == tsPlaying ? tsStopped : tsPlaying;
+                else if (action == 4 && music->State == tsStopped)
+                    music->Play();
+            }
+            for (TMusic* music : {sparse.get(), full.get()}) {
+                music->Clock += 10;
+                music->Tracks->Advance();
+                // The step alone: voices age and end, so that sections finish.
+                for (int32_t t = 0; t < music->Tracks->CountOf(-1); ++t)
+                    music->Tracks->Items(t)->Synth.Render(0);
+            }
+            ExpectSameSequencer(*sparse, *full, "seed " + std::to_string(seed) + ", step " + std::to_string(step));
+        }
+    }
+}
