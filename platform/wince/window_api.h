@@ -10,7 +10,9 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
 
-// A null class or name matches any; 0 when no window matches.
+// A null class or name matches any; 0 when no window matches. Windows are
+// looked at front first: a window running modally before the others of its
+// process.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL IsWindowVisible(HWND window);
 BOOL SetForegroundWindow(HWND window);

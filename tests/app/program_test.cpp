@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "platform/wince/device_state.h"
+#include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "platform/wince/window_api.h"
 #include "platform/wince/window_protocol.h"
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,12 +41,12 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = StartTimeou
 // The built program, started on the test's device without a display.
 class Program {
 public:
-    Program()
+    explicit Program(const std::string& program = ZANDROVEL_PROGRAM)
     {
         pid_ = fork();
         if (pid_ == 0) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            execl(ZANDROVEL_PROGRAM, ZANDROVEL_PROGRAM, static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -83,6 +86,43 @@ private:
     std::optional<int> exitCode_;
 };
 
+// A program folder of the test's own: a link to the built program beside
+// the test's song, so that its settings file and song are the test's. It
+// lies beside the built program, since a hard link cannot leave its disk.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& song)
+    {
+        std::string pattern = std::filesystem::path(ZANDROVEL_PROGRAM).parent_path().string() + "/zvprog-XXXXXX";
+        if (char* made = mkdtemp(pattern.data()))
+            path_ = made;
+        std::filesystem::create_hard_link(ZANDROVEL_PROGRAM, File("zandrovel"));
+        std::ofstream(File("Sound.Music"), std::ios::binary) << song;
+    }
+    ~ProgramFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    std::string Program() const { return File("zandrovel"); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ShippedSong()
+{
+    return ReadDeviceFile(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music").value_or("");
+}
+
+// A song whose header the program refuses: it shows "Wrong file format"
+// before its game window is shown.
+const char* const WrongSong = "not a song, but long enough to be read as one's header";
+
 std::u16string TextOf(HWND window)
 {
     char16_t text[256] = {};
@@ -97,6 +137,18 @@ HWND WaitUntilActive()
     WaitFor([&] {
         window = FindWindowW(u"Window", u"zandrovel");
         return window != 0 && TextOf(window) == u"zandrovel";
+    });
+    return window;
+}
+
+// The window of Pid in front once it is shown (the wrong-format box, while
+// it is up), or 0.
+HWND WaitUntilShown(int pid)
+{
+    HWND window = 0;
+    WaitFor([&] {
+        window = FindWindowW(u"Window", u"zandrovel");
+        return window != 0 && static_cast<int>(window >> 32) == pid && IsWindowVisible(window);
     });
     return window;
 }
@@ -220,6 +272,69 @@ TEST_F(ProgramTest, StartAndExitForceAndRestoreTheDevice)
         EXPECT_EQ(priorities.front(), "2");
         EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, RotationKey, AngleValue).Integer, c.angleAtStart);
     }
+}
+
+enum class Moment { Starting, Running, WrongFormatBox };
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    Moment moment;
+};
+
+TEST_F(ProgramTest, ATerminationSignalEndsTheProgramThroughItsNormalEndWhateverItDoes)
+{
+    const SignalCase cases[] = {
+        {"TERM while it starts", SIGTERM, Moment::Starting},
+        {"INT while it starts", SIGINT, Moment::Starting},
+        {"HUP while it runs", SIGHUP, Moment::Running},
+        {"TERM while the wrong-format box is up", SIGTERM, Moment::WrongFormatBox},
+        {"HUP while the wrong-format box is up", SIGHUP, Moment::WrongFormatBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder fresh;
+        RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 2);
+        ProgramFolder folder(c.moment == Moment::WrongFormatBox ? WrongSong : ShippedSong());
+
+        Program program(folder.Program());
+        switch (c.moment) {
+        case Moment::Starting:
+            // Its first change of the device: the window is far from made.
+            ASSERT_TRUE(WaitFor([&] { return !ChangesBy(program.Pid()).empty(); }));
+            break;
+        case Moment::Running:
+            ASSERT_NE(WaitUntilActive(), 0u);
+            break;
+        case Moment::WrongFormatBox:
+            ASSERT_NE(WaitUntilShown(program.Pid()), 0u);
+            break;
+        }
+        kill(program.Pid(), c.signal);
+        EXPECT_EQ(program.Wait(), 0);
+
+        EXPECT_EQ(AutoOrientationNow(), 1u);
+        EXPECT_EQ(EmulatedDisplayOrientation(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(folder.File("zandrovel.Ini"))) << "the settings were written";
+        EXPECT_EQ(FindWindowW(u"Window", nullptr), 0u);
+    }
+}
+
+TEST_F(ProgramTest, ASecondStartBringsTheWrongFormatBoxForward)
+{
+    ProgramFolder folder(WrongSong);
+    Program first(folder.Program());
+    const HWND box = WaitUntilShown(first.Pid());
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(TextOf(box), u"zandrovel");
+    const size_t from = ReadDeviceJournal().size();
+
+    Program second;
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(ChangesBy(first.Pid(), from), std::vector<std::string>{"foreground " + HandleText(first.Pid(), box)})
+        << "the box, and not the game window behind it";
+    EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), box) << "the game window is still not shown";
+    EXPECT_EQ(first.Terminate(), 0);
 }
 
 } // namespace
