@@ -13,6 +13,9 @@ TApp* App = nullptr;
 TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
 {
     if (ASingleInstance) {
+        // Held until this copy's window can be found: of copies started
+        // together, one runs and the others find it.
+        LockWindowLookup();
         const HWND found = FindWindowW(u"Window", ATitle.c_str());
         if (found != 0) {
             if (IsWindowVisible(found)) {

@@ -1,7 +1,10 @@
 #include "platform/wince/window_service.h"
 
+#include "platform/wince/device_state.h"
+#include "platform/wince/window_api.h"
 #include "platform/wince/window_protocol.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -9,7 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +26,23 @@ namespace {
 constexpr int RequestTimeoutMs = 2000;
 
 std::string socketPath;
+bool started = false;
+int lookupLock = -1;
+
+void ReleaseWindowLookup()
+{
+    if (lookupLock >= 0)
+        close(lookupLock); // also releases the lock
+    lookupLock = -1;
+}
+
+// At the message loop's next turn this process answers lookups, so the next
+// copy may look.
+void ReleaseWindowLookupWhenServing()
+{
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { ReleaseWindowLookup(); });
+}
 
 void RemoveSocket()
 {
@@ -93,23 +115,36 @@ void AcceptClients(int listener)
 
 } // namespace
 
+void LockWindowLookup()
+{
+    if (lookupLock >= 0)
+        return;
+    const std::string path = DeviceFile("windows.lock");
+    lookupLock = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lookupLock < 0)
+        return;
+    while (flock(lookupLock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (started)
+        ReleaseWindowLookupWhenServing();
+}
+
 void StartWindowService()
 {
-    static bool started = false;
     if (started)
         return;
-    const std::string path = WindowSocketPath(static_cast<int>(getpid()));
-    sockaddr_un address {};
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    // Also when the socket cannot be opened: nobody could ever look then.
+    ReleaseWindowLookupWhenServing();
+    const WindowSocketAddress address(static_cast<int>(getpid()));
+    if (!address.Valid())
         return;
     started = true;
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         return;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::string& path = address.Path();
     unlink(path.c_str()); // a socket left by an earlier process of this id
-    const bool bound = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = bind(listener, address.Address(), address.Length()) == 0;
     if (!bound || chmod(path.c_str(), 0600) != 0 || listen(listener, 16) != 0) {
         close(listener);
         return;

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -41,10 +43,15 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = StartTimeou
 // The built program, started on the test's device without a display.
 class Program {
 public:
-    explicit Program(const std::string& program = ZANDROVEL_PROGRAM)
+    // With a Gate (a pipe), the program starts once the test closes the
+    // gate's writing end.
+    explicit Program(const std::string& program = ZANDROVEL_PROGRAM, const int* gate = nullptr)
     {
         pid_ = fork();
         if (pid_ == 0) {
+            char byte = 0;
+            if (gate && (close(gate[1]) != 0 || read(gate[0], &byte, 1) < 0))
+                _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -335,6 +342,58 @@ TEST_F(ProgramTest, ASecondStartBringsTheWrongFormatBoxForward)
         << "the box, and not the game window behind it";
     EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), box) << "the game window is still not shown";
     EXPECT_EQ(first.Terminate(), 0);
+}
+
+TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
+{
+    constexpr int Copies = 20;
+    int gate[2] = {-1, -1};
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<Program>> copies;
+    for (int i = 0; i < Copies; ++i)
+        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate));
+    close(gate[0]);
+    close(gate[1]); // all start at once
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    const int first = static_cast<int>(window >> 32);
+
+    int forwarded = 0;
+    for (auto& copy : copies) {
+        if (copy->Pid() == first)
+            continue;
+        const auto exitCode = copy->Wait();
+        EXPECT_EQ(exitCode, 0) << "copy " << copy->Pid() << (exitCode ? " ended otherwise" : " runs as well");
+        forwarded += exitCode == 0 ? 1 : 0;
+        EXPECT_TRUE(ChangesBy(copy->Pid()).empty()) << "it changed nothing on the device";
+    }
+    EXPECT_EQ(forwarded, Copies - 1);
+    EXPECT_EQ(Only(ChangesBy(first), "foreground").size(), static_cast<size_t>(Copies - 1))
+        << "each brought the first copy's window forward";
+    for (auto& copy : copies) {
+        if (copy->Pid() == first) {
+            EXPECT_EQ(copy->Terminate(), 0);
+        }
+    }
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back";
+}
+
+TEST_F(ProgramTest, ASecondStartFindsTheFirstCopyOnADeviceFolderOfAnyPathLength)
+{
+    // Far beyond the 108 bytes that a socket's path may have.
+    const std::string folder = device.Path() + "/" + std::string(120, 'd') + "/" + std::string(60, 'e');
+    setenv("ZANDROVEL_DEVICE_DIR", folder.c_str(), 1);
+    Program first;
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    const size_t from = ReadDeviceJournal().size();
+
+    Program second;
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(ChangesBy(first.Pid(), from), std::vector<std::string>{"foreground " + HandleText(first.Pid(), window)});
+    EXPECT_EQ(first.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    setenv("ZANDROVEL_DEVICE_DIR", device.Path().c_str(), 1);
 }
 
 } // namespace
