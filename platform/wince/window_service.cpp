@@ -24,6 +24,16 @@ namespace {
 
 // A client that has not sent its whole request by then is dropped.
 constexpr int RequestTimeoutMs = 2000;
+// Clients served at once; one beyond them is closed as soon as it comes, so
+// that a flood of connections cannot use up the program's file handles.
+constexpr int ConnectionLimit = 8;
+// Connections taken from the queue in one turn of the message loop.
+constexpr int AcceptsPerTurn = 64;
+// After an accept that failed for want of resources, the listener rests for
+// this long instead of being woken again at once.
+constexpr int AcceptPauseMs = 200;
+
+int openConnections = 0;
 
 std::string socketPath;
 bool started = false;
@@ -62,10 +72,15 @@ class Connection final : public QObject {
 public:
     explicit Connection(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read)
     {
+        ++openConnections;
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { ReadMore(); });
         QTimer::singleShot(RequestTimeoutMs, this, [this] { Finish(); });
     }
-    ~Connection() override { close(fd_); }
+    ~Connection() override
+    {
+        close(fd_);
+        --openConnections;
+    }
 
 private:
     void ReadMore()
@@ -99,13 +114,22 @@ private:
     std::string bytes_;
 };
 
-void AcceptClients(int listener)
+void AcceptClients(int listener, QSocketNotifier& notifier)
 {
-    for (;;) {
+    for (int taken = 0; taken < AcceptsPerTurn; ++taken) {
         const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of handles or memory: the client stays queued, and
+                // the listener would wake again at once.
+                notifier.setEnabled(false);
+                QTimer::singleShot(AcceptPauseMs, &notifier, [&notifier] { notifier.setEnabled(true); });
+            }
             return;
-        if (!IsSameUser(fd)) {
+        }
+        if (openConnections >= ConnectionLimit || !IsSameUser(fd)) {
             close(fd);
             continue;
         }
@@ -152,5 +176,5 @@ void StartWindowService()
     socketPath = path;
     std::atexit(RemoveSocket);
     auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [listener] { AcceptClients(listener); });
+    QObject::connect(notifier, &QSocketNotifier::activated, [listener, notifier] { AcceptClients(listener, *notifier); });
 }

@@ -15,9 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -400,19 +403,44 @@ TEST_F(ProgramTest, ASecondStartFindsTheFirstCopyOnADeviceFolderOfAnyPathLength)
 
 namespace {
 
-// A connection to the program's window socket; -1 when it cannot be made.
-int ConnectTo(int pid)
+// A connection to the program's window socket; -1 when it cannot be made
+// (without waiting, when Waiting is false and the program's queue is full).
+int ConnectTo(int pid, bool waiting = true)
 {
-    const std::string path = WindowSocketPath(pid);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const WindowSocketAddress address(pid);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (waiting ? 0 : SOCK_NONBLOCK), 0);
+    if (fd >= 0 && connect(fd, address.Address(), address.Length()) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+// The processor time that Pid has used so far, in clock ticks.
+long CpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field); // user and system time
+    return ticks;
+}
+
+size_t OpenHandles(int pid)
+{
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// True when the program has closed its side of the connection.
+bool ClosedByProgram(int fd)
+{
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
 // True when the program closed the connection without a reply.
@@ -454,6 +482,42 @@ TEST_F(ProgramTest, TheWindowSocketTakesOnlyCheckedRequests)
     EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), window) << "it still serves while a client idles";
     close(silent);
     EXPECT_EQ(program.Terminate(), 0);
+}
+
+// The program's file handles are limited to a few dozen beyond those it
+// has; a flood of connections must neither take them all (the device could
+// then not be put back at the end) nor keep the program busy.
+TEST_F(ProgramTest, AFloodOfConnectionsNeitherSpinsTheProgramNorKeepsItFromItsEnd)
+{
+    Program program;
+    ASSERT_NE(WaitUntilActive(), 0u);
+    rlimit limit {};
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = OpenHandles(program.Pid()) + 48;
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    std::vector<int> flood;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (flood.size() < 200 && std::chrono::steady_clock::now() < deadline) {
+        const int fd = ConnectTo(program.Pid(), false);
+        if (fd >= 0)
+            flood.push_back(fd);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long ticks = CpuTicks(program.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuTicks(program.Pid()) - ticks, sysconf(_SC_CLK_TCK) / 2) << "it idles while the flood waits";
+    size_t held = 0;
+    for (const int fd : flood)
+        held += ClosedByProgram(fd) ? 0 : 1;
+    EXPECT_LE(held, 16u) << "of " << flood.size() << " connections, the others were closed at once";
+
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back, the flood still waiting";
+    for (const int fd : flood)
+        close(fd);
 }
 
 } // namespace
