@@ -399,6 +399,35 @@ TEST_F(ProgramTest, ASecondStartFindsTheFirstCopyOnADeviceFolderOfAnyPathLength)
     setenv("ZANDROVEL_DEVICE_DIR", device.Path().c_str(), 1);
 }
 
+TEST_F(ProgramTest, ARunThatWasKilledIsPutRightByTheNextStart)
+{
+    RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 2);
+    {
+        Program killed;
+        ASSERT_NE(WaitUntilActive(), 0u);
+        kill(killed.Pid(), SIGKILL);
+        EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+    }
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "left forced";
+    EXPECT_EQ(EmulatedDisplayOrientation(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(device.File("restore.txt"))) << "what to put back was recorded";
+    const size_t from = ReadDeviceJournal().size();
+
+    Program next;
+    ASSERT_NE(WaitUntilActive(), 0u);
+    const auto changes = ChangesBy(next.Pid(), from);
+    ASSERT_GE(changes.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(changes.begin(), changes.begin() + 3),
+              (std::vector<std::string>{"registry HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation dword:00000001",
+                                        "display 2", "priority 2"}))
+        << "put back first, then the start as always";
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "forced while it runs";
+    EXPECT_EQ(next.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the user's own value, not the forced one";
+    EXPECT_EQ(EmulatedDisplayOrientation(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
+}
+
 } // namespace
 
 namespace {
