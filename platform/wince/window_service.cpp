@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,9 @@ constexpr int AcceptsPerTurn = 64;
 // After an accept that failed for want of resources, the listener rests for
 // this long instead of being woken again at once.
 constexpr int AcceptPauseMs = 200;
+
+// How long a start waits for the copies started before it to show their windows.
+constexpr int LookupLockLimitMs = 15000;
 
 int openConnections = 0;
 
@@ -147,7 +152,15 @@ void LockWindowLookup()
     lookupLock = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lookupLock < 0)
         return;
-    while (flock(lookupLock, LOCK_EX) != 0 && errno == EINTR) {
+    // A copy that hangs before its window exists must not keep every later
+    // start waiting: past the limit they look without the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookupLockLimitMs);
+    while (flock(lookupLock, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+            ReleaseWindowLookup();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (started)
         ReleaseWindowLookupWhenServing();
