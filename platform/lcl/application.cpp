@@ -4,7 +4,6 @@
 #include "platform/lcl/termination_signals.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
