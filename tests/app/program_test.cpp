@@ -343,7 +343,8 @@ TEST_F(ProgramTest, ASecondStartBringsTheWrongFormatBoxForward)
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(ChangesBy(first.Pid(), from), std::vector<std::string>{"foreground " + HandleText(first.Pid(), box)})
         << "the box, and not the game window behind it";
-    EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), box) << "the game window is still not shown";
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), box) << "the box is still the window in front";
     EXPECT_EQ(first.Terminate(), 0);
 }
 
