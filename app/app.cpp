@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/device_record.h"
 #include "app/device_settings.h"
 #include "app/text_conversion.h"
 #include "platform/lcl/registry.h"
@@ -13,6 +14,9 @@ TApp* App = nullptr;
 TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
 {
     if (ASingleInstance) {
+        // Held until this copy's window can be found: of copies started
+        // together, one runs and the others find it.
+        LockWindowLookup();
         const HWND found = FindWindowW(u"Window", ATitle.c_str());
         if (found != 0) {
             if (IsWindowVisible(found)) {
@@ -27,6 +31,11 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
             Halt(0);
         }
     }
+    // A run that was killed left the device as it forced it.
+    if (const auto left = DeviceRecordOfEndedRun()) {
+        PutDeviceBack(*left);
+        RemoveDeviceRecordOfEndedRun();
+    }
     Application.SetTitle(Utf16ToUtf8(ATitle));
     Screen.SetCursor(crHourGlass);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -37,26 +46,20 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
     FSavedAutoOrientation = -1;
     FSavedAngle = -1;
 
-    {
-        TRegistry registry(KEY_ALL_ACCESS);
-        registry.SetRootKey(HKEY_CURRENT_USER);
-        if (registry.OpenKey(MotionSensorKey, false)) {
-            if (registry.ValueExists(AutoOrientationValue)) {
-                try {
-                    FSavedAutoOrientation = registry.ReadInteger(AutoOrientationValue);
-                    FAutoOrientationSaved = true;
-                    registry.WriteInteger(AutoOrientationValue, FAutoOrientation);
-                } catch (const ERegistryException&) {
-                    // a value of another type is neither saved nor overwritten
-                }
-            }
-            registry.CloseKey();
-        }
+    // What the end puts back is read and recorded before anything changes.
+    // A value of another type is neither saved nor overwritten.
+    if (const auto value = ReadRegistryInteger(HKEY_CURRENT_USER, KEY_ALL_ACCESS, MotionSensorKey,
+                                               AutoOrientationValue)) {
+        FSavedAutoOrientation = *value;
+        FAutoOrientationSaved = true;
     }
     if (const auto angle = ReadRegistryInteger(HKEY_LOCAL_MACHINE, KEY_READ, RotationKey, AngleValue)) {
         FSavedAngle = *angle;
         FAngleSaved = true;
     }
+    WriteDeviceRecord(WhatToPutBack());
+    if (FAutoOrientationSaved)
+        WriteAutoOrientation(FAutoOrientation);
     if (FAngle != FSavedAngle)
         ApplyDisplayOrientation(FAngle);
 
@@ -67,11 +70,8 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
 
 TApp::~TApp()
 {
-    if (FAutoOrientationSaved)
-        WriteAutoOrientation(FSavedAutoOrientation);
-    // Nothing found at start means nothing to go back to: the display keeps FAngle.
-    if (FAngleSaved && FAngle != FSavedAngle)
-        ApplyDisplayOrientation(FSavedAngle);
+    PutDeviceBack(WhatToPutBack());
+    RemoveDeviceRecord();
     if (FFormCount > 0) {
         const TFormStackEntry& top = FForms[FFormCount - 1];
         if (FormExists(top.Form)) {
@@ -79,6 +79,17 @@ TApp::~TApp()
             top.Form->OnDeactivate = top.SavedOnDeactivate;
         }
     }
+}
+
+TDeviceRecord TApp::WhatToPutBack() const
+{
+    TDeviceRecord record;
+    if (FAutoOrientationSaved)
+        record.AutoOrientation = FSavedAutoOrientation;
+    // Nothing found at start means nothing to go back to: the display keeps FAngle.
+    if (FAngleSaved && FAngle != FSavedAngle)
+        record.Angle = FSavedAngle;
+    return record;
 }
 
 TNotifyEvent TApp::Bound(void (TApp::*method)(TObject*))

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/device_record.h"
 #include "platform/lcl/classes.h"
 #include "platform/lcl/forms.h"
 
@@ -30,7 +31,9 @@ public:
     // brings that window forward and ends the program with exit code 0.
     TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance);
     // Puts back the AutoOrientation value and the display orientation it
-    // changed, and gives the top window its own handlers back.
+    // changed, and gives the top window its own handlers back. What it puts
+    // back is recorded on the device while it lives, and a killed run's
+    // record is put back by the next TApp before it changes anything.
     ~TApp() override;
     TApp(const TApp&) = delete;
     TApp& operator=(const TApp&) = delete;
@@ -64,6 +67,8 @@ public:
     bool AppActive() const { return FAppActive; }
 
 private:
+    // The AutoOrientation value and display orientation that the end puts back.
+    TDeviceRecord WhatToPutBack() const;
     TNotifyEvent Bound(void (TApp::*method)(TObject*));
     void Hook(TCustomForm* form);
     void PopModal(TCustomForm* form);

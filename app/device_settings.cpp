@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "platform/lcl/registry.h"
 #include "platform/wince/display.h"
+#include "platform/wince/nled.h"
 
 #include <cstring>
 
@@ -48,4 +49,18 @@ std::optional<int32_t> ReadRegistryInteger(uintptr_t root, uint32_t access, cons
     }
     registry.CloseKey();
     return value;
+}
+
+void PutDeviceBack(const TDeviceRecord& record)
+{
+    if (record.AutoOrientation)
+        WriteAutoOrientation(*record.AutoOrientation);
+    if (record.Angle)
+        ApplyDisplayOrientation(*record.Angle);
+    if (record.Led) {
+        NLED_SETTINGS_INFO settings {};
+        settings.LedNum = *record.Led;
+        settings.OffOnBlink = 0;
+        NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
+    }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/device_record.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -15,3 +17,7 @@ void WriteAutoOrientation(int32_t value);
 // The value when it exists as a 32-bit integer in a key that opens with
 // Access; nothing otherwise (missing key or value, or another type).
 std::optional<int32_t> ReadRegistryInteger(uintptr_t root, uint32_t access, const char* key, const char* name);
+
+// Writes back the AutoOrientation value, applies the display orientation and
+// switches the vibrator off, each only when the record holds it.
+void PutDeviceBack(const TDeviceRecord& record);

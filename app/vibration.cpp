@@ -1,6 +1,7 @@
 #include "app/vibration.h"
 
 #include "app/app.h"
+#include "app/device_record.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/tick_count.h"
 
@@ -15,6 +16,8 @@ void SetVibrator(INT state)
     NLED_SETTINGS_INFO settings {};
     settings.LedNum = count.cLeds - 1;
     settings.OffOnBlink = state;
+    if (state != 0)
+        NoteVibratorInDeviceRecord(settings.LedNum); // a killed run's next start switches it off
     NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
 }
 

@@ -5,16 +5,22 @@
 #include "game/main_window.h"
 #include "music/music_unit.h"
 #include "platform/lcl/forms.h"
+#include "platform/lcl/termination_signals.h"
 #include "platform/lcl/units.h"
 
 int RunProgram()
 {
+    // From here on a termination signal ends the program through the end
+    // below; before the message loop runs, at the next step it reaches.
+    CatchTerminationSignals();
     InitializeUnit(AppUnitStart, AppUnitEnd);
     InitializeUnit(MusicUnitStart, MusicUnitEnd);
-    InitializeUnit(GameUnitStart, nullptr);
+    if (!Application.Terminated())
+        InitializeUnit(GameUnitStart, nullptr);
 
     Application.Initialize();
-    Application.CreateForm(frmMain);
+    if (!Application.Terminated())
+        Application.CreateForm(frmMain);
     Application.Run();
 
     // The units end before the application frees its windows, so the

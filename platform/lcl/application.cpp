@@ -1,54 +1,16 @@
 #include "platform/lcl/forms.h"
 
 #include "platform/lcl/qt_application.h"
+#include "platform/lcl/termination_signals.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 TApplication Application;
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t put = write(signalPipe[1], &byte, 1);
-}
-
-// A termination request from the session ends the message loop like closing
-// the main window, so that the program's end routines put the device back.
-void WatchTerminationSignals()
-{
-    static bool watching = false;
-    if (watching || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    watching = true;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char bytes[16];
-        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        Application.Terminate();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-} // namespace
 
 TApplication::~TApplication()
 {
@@ -59,6 +21,7 @@ void TApplication::Initialize()
 {
     EnsureQtApplication();
     QApplication::setQuitOnLastWindowClosed(false);
+    ServeTerminationSignals();
 }
 
 void TApplication::AddForm(std::unique_ptr<TCustomForm> form)
@@ -72,11 +35,15 @@ void TApplication::AddForm(std::unique_ptr<TCustomForm> form)
 
 void TApplication::Run()
 {
+    CatchTerminationSignals();
     Initialize();
-    WatchTerminationSignals();
-    if (mainForm_ && !terminated_)
+    if (Terminated()) {
+        terminated_ = true;
+        return;
+    }
+    if (mainForm_)
         mainForm_->Show();
-    if (!mainForm_ || terminated_)
+    if (!mainForm_ || Terminated())
         return;
     running_ = true;
     QApplication::exec();
@@ -86,8 +53,15 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     terminated_ = true;
+    TCustomForm::EndModalRuns();
+    // Not quit(): that asks the windows to close, and a modal one may refuse.
     if (running_)
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
+}
+
+bool TApplication::Terminated() const
+{
+    return terminated_ || TerminationRequested();
 }
 
 void TApplication::ProcessMessages()

@@ -2,6 +2,7 @@
 
 #include "platform/lcl/forms.h"
 #include "platform/lcl/qt_application.h"
+#include "platform/lcl/widget_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,6 +96,8 @@ TMsgDlgButtons::TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
 int32_t MessageDlg(const std::string& text, TMsgDlgType dlgType, TMsgDlgButtons buttons, int32_t)
 {
     EnsureQtApplication();
+    if (Application.Terminated())
+        return mrCancel;
     QMessageBox box;
     const std::string title = Application.Title().empty() ? std::string("zandrovel") : Application.Title();
     box.setWindowTitle(QString::fromLocal8Bit(title.c_str()));
@@ -108,6 +111,8 @@ int32_t MessageDlg(const std::string& text, TMsgDlgType dlgType, TMsgDlgButtons 
     if (standard == QMessageBox::NoButton)
         standard = QMessageBox::Ok;
     box.setStandardButtons(standard);
+    // A window of the program like any other: a second start finds it.
+    const TWidgetHost host(box);
     if (watcher)
         QTimer::singleShot(0, &box, [&box] { AnswerFor(box); });
     const int pressed = box.exec();

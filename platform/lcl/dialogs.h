@@ -22,7 +22,8 @@ private:
 
 
 // Shows a message box with the application's title and blocks until the user
-// presses one of its buttons; the result is that button's modal result.
+// presses one of its buttons; the result is that button's modal result. A
+// terminated application ends the box at once with mrCancel, or shows none.
 int32_t MessageDlg(const std::string& text, TMsgDlgType dlgType, TMsgDlgButtons buttons, int32_t helpContext);
 
 // What a shown message box holds, read back from the box itself.

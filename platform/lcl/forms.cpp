@@ -1,11 +1,11 @@
 #include "platform/lcl/forms.h"
 
 #include "platform/lcl/qt_application.h"
-#include "platform/wince/window_api.h"
-#include "platform/wince/window_host.h"
+#include "platform/lcl/widget_host.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QWidget>
 
@@ -18,14 +18,6 @@ std::vector<TCustomForm*>& LiveForms()
 {
     static auto* forms = new std::vector<TCustomForm*>;
     return *forms;
-}
-
-// The offscreen platform has no stacking order and warns about raising.
-void BringToFront(QWidget* widget)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        widget->raise();
-    widget->activateWindow();
 }
 
 } // namespace
@@ -53,36 +45,6 @@ private:
     TCustomForm& form_;
 };
 
-// What the window functions see of a form.
-class TCustomForm::Host final : public HostWindow {
-public:
-    explicit Host(TCustomForm& form) : form_(form) {}
-
-    std::u16string ClassName() const override { return u"Window"; }
-    std::u16string WindowText() const override { return form_.widget_->windowTitle().toStdU16String(); }
-    void SetWindowText(const std::u16string& text) override
-    {
-        form_.widget_->setWindowTitle(QString::fromStdU16String(text));
-    }
-    bool IsVisible() const override { return form_.widget_->isVisible(); }
-    void ShowCommand(int command) override
-    {
-        if (command == SW_HIDE)
-            form_.widget_->hide();
-        else if (command == SW_SHOWNORMAL)
-            form_.widget_->showNormal();
-        else
-            form_.widget_->show();
-    }
-    void BringToForeground() override
-    {
-        BringToFront(form_.widget_.get());
-    }
-
-private:
-    TCustomForm& form_;
-};
-
 void CallNotifyEvent(const TNotifyEvent& event, TObject* sender)
 {
     if (!event)
@@ -101,8 +63,8 @@ TCustomForm::TCustomForm()
 {
     EnsureQtApplication();
     widget_ = std::make_unique<FormWidget>(*this);
-    host_ = std::make_unique<Host>(*this);
-    handle_ = RegisterHostWindow(host_.get());
+    host_ = std::make_unique<TWidgetHost>(*widget_);
+    handle_ = host_->Handle();
     LiveForms().push_back(this);
 }
 
@@ -110,7 +72,7 @@ TCustomForm::~TCustomForm()
 {
     auto& forms = LiveForms();
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-    UnregisterHostWindow(handle_);
+    host_.reset();
     Application.FormDestroyed(this);
     if (modalLoop_)
         modalLoop_->quit();
@@ -168,6 +130,10 @@ TModalResult TCustomForm::ShowModal()
 {
     if (modalLoop_)
         throw EInvalidOperation("The window \"" + caption_ + "\" runs modally already");
+    if (Application.Terminated()) {
+        modalResult_ = mrCancel;
+        return modalResult_;
+    }
     modalResult_ = mrNone;
     QWidget* widget = widget_.get();
     widget->setWindowModality(Qt::ApplicationModal);
@@ -180,6 +146,8 @@ TModalResult TCustomForm::ShowModal()
     if (!FormExists(this))
         return mrCancel;
     modalLoop_ = nullptr;
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel; // the loop was ended from outside
     widget->hide();
     widget->setWindowModality(Qt::NonModal);
     // The deactivation of the closing window arrives while its result is set.
@@ -190,7 +158,7 @@ TModalResult TCustomForm::ShowModal()
 void TCustomForm::Show()
 {
     widget_->show();
-    BringToFront(widget_.get());
+    BringWidgetToFront(*widget_);
 }
 
 void TCustomForm::Hide()
@@ -251,6 +219,17 @@ bool TCustomForm::HandleEvent(QEvent* event)
         break;
     }
     return false;
+}
+
+void TCustomForm::EndModalRuns()
+{
+    const std::vector<TCustomForm*> forms = LiveForms();
+    for (TCustomForm* form : forms)
+        if (FormExists(form) && form->modalLoop_)
+            form->SetModalResult(mrCancel);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
 }
 
 bool FormExists(const TCustomForm* form)

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QEvent;
+class TWidgetHost;
 class QEventLoop;
 class QWidget;
 
@@ -61,7 +62,8 @@ public:
     void SetModalResult(TModalResult result);
     // Shows the form and runs the message loop until its ModalResult is not
     // mrNone; hides it and returns that result. Closing the form any other way
-    // gives mrCancel. Raises EInvalidOperation when the form runs modally already.
+    // gives mrCancel, and so does a terminated application, without showing
+    // the form. Raises EInvalidOperation when the form runs modally already.
     TModalResult ShowModal();
     bool InModalRun() const { return modalLoop_ != nullptr; }
 
@@ -91,15 +93,16 @@ protected:
 private:
     friend class TApplication;
     friend class FormWidget;
-    class Host;
 
     bool HandleEvent(QEvent* event);
+    // Ends every form's modal run and every message box with mrCancel.
+    static void EndModalRuns();
 
     std::string caption_;
     TModalResult modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
     std::unique_ptr<QWidget> widget_;
-    std::unique_ptr<Host> host_;
+    std::unique_ptr<TWidgetHost> host_;
     HWND handle_ = 0;
 };
 
@@ -192,10 +195,15 @@ public:
     }
 
     // Shows the main form and runs the message loop until the main form
-    // closes or Terminate is called (also by SIGTERM, SIGINT or SIGHUP).
+    // closes or Terminate is called (also by SIGTERM, SIGINT or SIGHUP);
+    // returns at once when the program was terminated before.
     void Run();
+    // Ends every modal run (forms and message boxes, as if cancelled) and
+    // the message loop; modal runs started later end at once.
     void Terminate();
-    bool Terminated() const { return terminated_; }
+    // Also true once a termination signal has come, before the message loop
+    // has acted on it.
+    bool Terminated() const;
     // Handles the messages that wait, then returns.
     void ProcessMessages();
     // Runs Call from the message loop once the present message is handled.

@@ -74,6 +74,9 @@ public:
     WaveOpenResult Open(WaveDirection direction, UINT deviceId, const WAVEFORMATEX& format,
                         WaveDevice& device) override
     {
+        // Termination signals are the program's own (they end it through
+        // its normal end); SDL would take them over and drop them.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return {MMSYSERR_NODRIVER, SDL_GetError(), nullptr};
         auto stream = std::make_unique<SdlWaveStream>(direction, device);

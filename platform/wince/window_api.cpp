@@ -66,19 +66,16 @@ void RemoveStaleSocket(int pid, const std::string& path)
 
 std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
 {
-    const std::string path = WindowSocketPath(pid);
-    sockaddr_un address {};
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    const WindowSocketAddress address(pid);
+    if (!address.Valid())
         return std::nullopt;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return std::nullopt;
     std::optional<WindowReply> reply;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (connect(fd, address.Address(), address.Length()) != 0) {
         if (errno == ECONNREFUSED)
-            RemoveStaleSocket(pid, path);
+            RemoveStaleSocket(pid, address.Path());
     } else if (SendAll(fd, EncodeWindowRequest(request))) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
         std::string bytes;

@@ -10,7 +10,17 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
 
-// A null class or name matches any; 0 when no window matches.
+// Takes the device's window lock, waiting for it, and holds it until this
+// process has a window that other processes can reach and its message loop
+// has turned once (or until the process ends). A copy that looks for another
+// copy's window under this lock and then publishes its own does both as one
+// step: of many copies started together, exactly one finds none. After 15 s
+// of waiting (a copy that never shows its window) it goes on without it.
+void LockWindowLookup();
+
+// A null class or name matches any; 0 when no window matches. Windows are
+// looked at front first: a window running modally before the others of its
+// process.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL IsWindowVisible(HWND window);
 BOOL SetForegroundWindow(HWND window);

@@ -13,6 +13,9 @@ public:
     virtual std::u16string WindowText() const = 0;
     virtual void SetWindowText(const std::u16string& text) = 0;
     virtual bool IsVisible() const = 0;
+    // True while the window runs modally over the program's others; a
+    // lookup finds it before them, as it stands in front of them.
+    virtual bool IsActiveModal() const { return false; }
     virtual void ShowCommand(int command) = 0;
     virtual void BringToForeground() = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/wince/device_state.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,4 +164,29 @@ std::string WindowSocketPath(int pid)
 {
     const std::string folder = WindowSocketFolder();
     return folder.empty() ? std::string() : folder + "/" + std::to_string(pid) + ".sock";
+}
+
+WindowSocketAddress::WindowSocketAddress(int pid)
+{
+    const std::string folder = WindowSocketFolder();
+    if (folder.empty())
+        return;
+    const std::string name = std::to_string(pid) + ".sock";
+    path_ = folder + "/" + name;
+    address_.sun_family = AF_UNIX;
+    std::string reach = path_;
+    if (reach.size() >= sizeof address_.sun_path) {
+        folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0)
+            return;
+        reach = "/proc/self/fd/" + std::to_string(folder_) + "/" + name;
+    }
+    std::memcpy(address_.sun_path, reach.c_str(), reach.size() + 1);
+    valid_ = true;
+}
+
+WindowSocketAddress::~WindowSocketAddress()
+{
+    if (folder_ >= 0)
+        close(folder_);
 }

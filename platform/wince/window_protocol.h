@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <vector>
 
 // Requests between processes about their windows: a fixed header and the
@@ -42,3 +44,28 @@ WindowReply ExecuteWindowRequest(const WindowRequest& request);
 // cannot be made so. The socket of process Pid is "<pid>.sock" in it.
 std::string WindowSocketFolder();
 std::string WindowSocketPath(int pid);
+
+// The address of process Pid's window socket for bind and connect, whatever
+// the length of the folder's path: a path too long for a socket address is
+// reached through an open handle of the folder (/proc/self/fd/N/<pid>.sock),
+// which the address holds while it lives.
+class WindowSocketAddress {
+public:
+    explicit WindowSocketAddress(int pid);
+    ~WindowSocketAddress();
+    WindowSocketAddress(const WindowSocketAddress&) = delete;
+    WindowSocketAddress& operator=(const WindowSocketAddress&) = delete;
+
+    // False when there is no socket folder or it cannot be reached.
+    bool Valid() const { return valid_; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t Length() const { return sizeof address_; }
+    // The socket's own path, for removing it.
+    const std::string& Path() const { return path_; }
+
+private:
+    sockaddr_un address_ {};
+    int folder_ = -1;
+    std::string path_;
+    bool valid_ = false;
+};

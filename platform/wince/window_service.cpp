@@ -1,26 +1,63 @@
 #include "platform/wince/window_service.h"
 
+#include "platform/wince/device_state.h"
+#include "platform/wince/window_api.h"
 #include "platform/wince/window_protocol.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // A client that has not sent its whole request by then is dropped.
 constexpr int RequestTimeoutMs = 2000;
+// Clients served at once; one beyond them is closed as soon as it comes, so
+// that a flood of connections cannot use up the program's file handles.
+constexpr int ConnectionLimit = 8;
+// Connections taken from the queue in one turn of the message loop.
+constexpr int AcceptsPerTurn = 64;
+// After an accept that failed for want of resources, the listener rests for
+// this long instead of being woken again at once.
+constexpr int AcceptPauseMs = 200;
+
+// How long a start waits for the copies started before it to show their windows.
+constexpr int LookupLockLimitMs = 15000;
+
+int openConnections = 0;
 
 std::string socketPath;
+bool started = false;
+int lookupLock = -1;
+
+void ReleaseWindowLookup()
+{
+    if (lookupLock >= 0)
+        close(lookupLock); // also releases the lock
+    lookupLock = -1;
+}
+
+// At the message loop's next turn this process answers lookups, so the next
+// copy may look.
+void ReleaseWindowLookupWhenServing()
+{
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { ReleaseWindowLookup(); });
+}
 
 void RemoveSocket()
 {
@@ -40,10 +77,15 @@ class Connection final : public QObject {
 public:
     explicit Connection(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read)
     {
+        ++openConnections;
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { ReadMore(); });
         QTimer::singleShot(RequestTimeoutMs, this, [this] { Finish(); });
     }
-    ~Connection() override { close(fd_); }
+    ~Connection() override
+    {
+        close(fd_);
+        --openConnections;
+    }
 
 private:
     void ReadMore()
@@ -77,13 +119,22 @@ private:
     std::string bytes_;
 };
 
-void AcceptClients(int listener)
+void AcceptClients(int listener, QSocketNotifier& notifier)
 {
-    for (;;) {
+    for (int taken = 0; taken < AcceptsPerTurn; ++taken) {
         const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of handles or memory: the client stays queued, and
+                // the listener would wake again at once.
+                notifier.setEnabled(false);
+                QTimer::singleShot(AcceptPauseMs, &notifier, [&notifier] { notifier.setEnabled(true); });
+            }
             return;
-        if (!IsSameUser(fd)) {
+        }
+        if (openConnections >= ConnectionLimit || !IsSameUser(fd)) {
             close(fd);
             continue;
         }
@@ -93,23 +144,44 @@ void AcceptClients(int listener)
 
 } // namespace
 
+void LockWindowLookup()
+{
+    if (lookupLock >= 0)
+        return;
+    const std::string path = DeviceFile("windows.lock");
+    lookupLock = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lookupLock < 0)
+        return;
+    // A copy that hangs before its window exists must not keep every later
+    // start waiting: past the limit they look without the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookupLockLimitMs);
+    while (flock(lookupLock, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+            ReleaseWindowLookup();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (started)
+        ReleaseWindowLookupWhenServing();
+}
+
 void StartWindowService()
 {
-    static bool started = false;
     if (started)
         return;
-    const std::string path = WindowSocketPath(static_cast<int>(getpid()));
-    sockaddr_un address {};
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    // Also when the socket cannot be opened: nobody could ever look then.
+    ReleaseWindowLookupWhenServing();
+    const WindowSocketAddress address(static_cast<int>(getpid()));
+    if (!address.Valid())
         return;
     started = true;
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         return;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const std::string& path = address.Path();
     unlink(path.c_str()); // a socket left by an earlier process of this id
-    const bool bound = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = bind(listener, address.Address(), address.Length()) == 0;
     if (!bound || chmod(path.c_str(), 0600) != 0 || listen(listener, 16) != 0) {
         close(listener);
         return;
@@ -117,5 +189,5 @@ void StartWindowService()
     socketPath = path;
     std::atexit(RemoveSocket);
     auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [listener] { AcceptClients(listener); });
+    QObject::connect(notifier, &QSocketNotifier::activated, [listener, notifier] { AcceptClients(listener, *notifier); });
 }

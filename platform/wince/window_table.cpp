@@ -79,8 +79,11 @@ WindowReply ExecuteWindowRequest(const WindowRequest& request)
 {
     WindowReply reply;
     if (request.Op == WindowOp::Find) {
-        // A copy: a window may go while its class or text is asked.
-        const std::vector<Entry> entries = Table();
+        // A copy: a window may go while its class or text is asked. A modal
+        // window comes first, as it stands in front of the others.
+        std::vector<Entry> entries = Table();
+        std::stable_partition(entries.begin(), entries.end(),
+                              [](const Entry& entry) { return entry.Window->IsActiveModal(); });
         for (const auto& entry : entries) {
             if (Matches(request.ClassName, entry.Window->ClassName()) &&
                 Matches(request.Text, entry.Window->WindowText())) {

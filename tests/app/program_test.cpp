@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "platform/wince/device_state.h"
+#include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "platform/wince/window_api.h"
 #include "platform/wince/window_protocol.h"
@@ -10,9 +11,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -38,12 +46,17 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = StartTimeou
 // The built program, started on the test's device without a display.
 class Program {
 public:
-    Program()
+    // With a Gate (a pipe), the program starts once the test closes the
+    // gate's writing end.
+    explicit Program(const std::string& program = ZANDROVEL_PROGRAM, const int* gate = nullptr)
     {
         pid_ = fork();
         if (pid_ == 0) {
+            char byte = 0;
+            if (gate && (close(gate[1]) != 0 || read(gate[0], &byte, 1) < 0))
+                _exit(126);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            execl(ZANDROVEL_PROGRAM, ZANDROVEL_PROGRAM, static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -83,6 +96,43 @@ private:
     std::optional<int> exitCode_;
 };
 
+// A program folder of the test's own: a link to the built program beside
+// the test's song, so that its settings file and song are the test's. It
+// lies beside the built program, since a hard link cannot leave its disk.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& song)
+    {
+        std::string pattern = std::filesystem::path(ZANDROVEL_PROGRAM).parent_path().string() + "/zvprog-XXXXXX";
+        if (char* made = mkdtemp(pattern.data()))
+            path_ = made;
+        std::filesystem::create_hard_link(ZANDROVEL_PROGRAM, File("zandrovel"));
+        std::ofstream(File("Sound.Music"), std::ios::binary) << song;
+    }
+    ~ProgramFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    std::string Program() const { return File("zandrovel"); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ShippedSong()
+{
+    return ReadDeviceFile(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music").value_or("");
+}
+
+// A song whose header the program refuses: it shows "Wrong file format"
+// before its game window is shown.
+const char* const WrongSong = "not a song, but long enough to be read as one's header";
+
 std::u16string TextOf(HWND window)
 {
     char16_t text[256] = {};
@@ -97,6 +147,18 @@ HWND WaitUntilActive()
     WaitFor([&] {
         window = FindWindowW(u"Window", u"zandrovel");
         return window != 0 && TextOf(window) == u"zandrovel";
+    });
+    return window;
+}
+
+// The window of Pid in front once it is shown (the wrong-format box, while
+// it is up), or 0.
+HWND WaitUntilShown(int pid)
+{
+    HWND window = 0;
+    WaitFor([&] {
+        window = FindWindowW(u"Window", u"zandrovel");
+        return window != 0 && static_cast<int>(window >> 32) == pid && IsWindowVisible(window);
     });
     return window;
 }
@@ -222,23 +284,193 @@ TEST_F(ProgramTest, StartAndExitForceAndRestoreTheDevice)
     }
 }
 
+enum class Moment { Starting, Running, WrongFormatBox };
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    Moment moment;
+};
+
+TEST_F(ProgramTest, ATerminationSignalEndsTheProgramThroughItsNormalEndWhateverItDoes)
+{
+    const SignalCase cases[] = {
+        {"TERM while it starts", SIGTERM, Moment::Starting},
+        {"INT while it starts", SIGINT, Moment::Starting},
+        {"HUP while it runs", SIGHUP, Moment::Running},
+        {"TERM while the wrong-format box is up", SIGTERM, Moment::WrongFormatBox},
+        {"HUP while the wrong-format box is up", SIGHUP, Moment::WrongFormatBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder fresh;
+        RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 2);
+        ProgramFolder folder(c.moment == Moment::WrongFormatBox ? WrongSong : ShippedSong());
+
+        Program program(folder.Program());
+        switch (c.moment) {
+        case Moment::Starting:
+            // Its first change of the device: the window is far from made.
+            ASSERT_TRUE(WaitFor([&] { return !ChangesBy(program.Pid()).empty(); }));
+            break;
+        case Moment::Running:
+            ASSERT_NE(WaitUntilActive(), 0u);
+            break;
+        case Moment::WrongFormatBox:
+            ASSERT_NE(WaitUntilShown(program.Pid()), 0u);
+            break;
+        }
+        kill(program.Pid(), c.signal);
+        EXPECT_EQ(program.Wait(), 0);
+
+        EXPECT_EQ(AutoOrientationNow(), 1u);
+        EXPECT_EQ(EmulatedDisplayOrientation(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(folder.File("zandrovel.Ini"))) << "the settings were written";
+        EXPECT_EQ(FindWindowW(u"Window", nullptr), 0u);
+    }
+}
+
+TEST_F(ProgramTest, ASecondStartBringsTheWrongFormatBoxForward)
+{
+    ProgramFolder folder(WrongSong);
+    Program first(folder.Program());
+    const HWND box = WaitUntilShown(first.Pid());
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(TextOf(box), u"zandrovel");
+    const size_t from = ReadDeviceJournal().size();
+
+    Program second;
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(ChangesBy(first.Pid(), from), std::vector<std::string>{"foreground " + HandleText(first.Pid(), box)})
+        << "the box, and not the game window behind it";
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), box) << "the box is still the window in front";
+    EXPECT_EQ(first.Terminate(), 0);
+}
+
+TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
+{
+    constexpr int Copies = 20;
+    int gate[2] = {-1, -1};
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<Program>> copies;
+    for (int i = 0; i < Copies; ++i)
+        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate));
+    close(gate[0]);
+    close(gate[1]); // all start at once
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    const int first = static_cast<int>(window >> 32);
+
+    int forwarded = 0;
+    for (auto& copy : copies) {
+        if (copy->Pid() == first)
+            continue;
+        const auto exitCode = copy->Wait();
+        EXPECT_EQ(exitCode, 0) << "copy " << copy->Pid() << (exitCode ? " ended otherwise" : " runs as well");
+        forwarded += exitCode == 0 ? 1 : 0;
+        EXPECT_TRUE(ChangesBy(copy->Pid()).empty()) << "it changed nothing on the device";
+    }
+    EXPECT_EQ(forwarded, Copies - 1);
+    EXPECT_EQ(Only(ChangesBy(first), "foreground").size(), static_cast<size_t>(Copies - 1))
+        << "each brought the first copy's window forward";
+    for (auto& copy : copies) {
+        if (copy->Pid() == first) {
+            EXPECT_EQ(copy->Terminate(), 0);
+        }
+    }
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back";
+}
+
+TEST_F(ProgramTest, ASecondStartFindsTheFirstCopyOnADeviceFolderOfAnyPathLength)
+{
+    // Far beyond the 108 bytes that a socket's path may have.
+    const std::string folder = device.Path() + "/" + std::string(120, 'd') + "/" + std::string(60, 'e');
+    setenv("ZANDROVEL_DEVICE_DIR", folder.c_str(), 1);
+    Program first;
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    const size_t from = ReadDeviceJournal().size();
+
+    Program second;
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(ChangesBy(first.Pid(), from), std::vector<std::string>{"foreground " + HandleText(first.Pid(), window)});
+    EXPECT_EQ(first.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    setenv("ZANDROVEL_DEVICE_DIR", device.Path().c_str(), 1);
+}
+
+TEST_F(ProgramTest, ARunThatWasKilledIsPutRightByTheNextStart)
+{
+    RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 2);
+    {
+        Program killed;
+        ASSERT_NE(WaitUntilActive(), 0u);
+        kill(killed.Pid(), SIGKILL);
+        EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+    }
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "left forced";
+    EXPECT_EQ(EmulatedDisplayOrientation(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(device.File("restore.txt"))) << "what to put back was recorded";
+    const size_t from = ReadDeviceJournal().size();
+
+    Program next;
+    ASSERT_NE(WaitUntilActive(), 0u);
+    const auto changes = ChangesBy(next.Pid(), from);
+    ASSERT_GE(changes.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(changes.begin(), changes.begin() + 3),
+              (std::vector<std::string>{"registry HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation dword:00000001",
+                                        "display 2", "priority 2"}))
+        << "put back first, then the start as always";
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "forced while it runs";
+    EXPECT_EQ(next.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the user's own value, not the forced one";
+    EXPECT_EQ(EmulatedDisplayOrientation(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
+}
+
 } // namespace
 
 namespace {
 
-// A connection to the program's window socket; -1 when it cannot be made.
-int ConnectTo(int pid)
+// A connection to the program's window socket; -1 when it cannot be made
+// (without waiting, when Waiting is false and the program's queue is full).
+int ConnectTo(int pid, bool waiting = true)
 {
-    const std::string path = WindowSocketPath(pid);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const WindowSocketAddress address(pid);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (waiting ? 0 : SOCK_NONBLOCK), 0);
+    if (fd >= 0 && connect(fd, address.Address(), address.Length()) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+// The processor time that Pid has used so far, in clock ticks.
+long CpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field); // user and system time
+    return ticks;
+}
+
+size_t OpenHandles(int pid)
+{
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// True when the program has closed its side of the connection.
+bool ClosedByProgram(int fd)
+{
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
 // True when the program closed the connection without a reply.
@@ -280,6 +512,42 @@ TEST_F(ProgramTest, TheWindowSocketTakesOnlyCheckedRequests)
     EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), window) << "it still serves while a client idles";
     close(silent);
     EXPECT_EQ(program.Terminate(), 0);
+}
+
+// The program's file handles are limited to a few dozen beyond those it
+// has; a flood of connections must neither take them all (the device could
+// then not be put back at the end) nor keep the program busy.
+TEST_F(ProgramTest, AFloodOfConnectionsNeitherSpinsTheProgramNorKeepsItFromItsEnd)
+{
+    Program program;
+    ASSERT_NE(WaitUntilActive(), 0u);
+    rlimit limit {};
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = OpenHandles(program.Pid()) + 48;
+    ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    std::vector<int> flood;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (flood.size() < 200 && std::chrono::steady_clock::now() < deadline) {
+        const int fd = ConnectTo(program.Pid(), false);
+        if (fd >= 0)
+            flood.push_back(fd);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long ticks = CpuTicks(program.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(CpuTicks(program.Pid()) - ticks, sysconf(_SC_CLK_TCK) / 2) << "it idles while the flood waits";
+    size_t held = 0;
+    for (const int fd : flood)
+        held += ClosedByProgram(fd) ? 0 : 1;
+    EXPECT_LE(held, 16u) << "of " << flood.size() << " connections, the others were closed at once";
+
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back, the flood still waiting";
+    for (const int fd : flood)
+        close(fd);
 }
 
 } // namespace

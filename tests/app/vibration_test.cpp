@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 class VibrationTest : public testing::Test {
@@ -72,6 +74,28 @@ TEST(VibrationRealTime, APulseWaitsItsLength)
     const auto changes = EmulatedLedChanges();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_GE(changes[1].Ticks - changes[0].Ticks, 8u);
+}
+
+TEST(VibrationKilledRun, TheVibratorThatAKilledRunLeftOnIsSwitchedOffByTheNextStart)
+{
+    TestDeviceFolder device;
+    SetEmulatedLedCount(3);
+    EXPECT_EXIT(
+        {
+            TApp killed(u"vibration", 0, 0, false);
+            VibrateOn();
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(EmulatedLedState(2), 1) << "left on";
+    const size_t before = EmulatedLedChanges().size();
+
+    TApp next {u"vibration", 0, 0, false};
+    EXPECT_EQ(EmulatedLedState(2), 0);
+    const auto changes = EmulatedLedChanges();
+    ASSERT_EQ(changes.size(), before + 1);
+    EXPECT_EQ(changes.back().Led, 2u);
+    EXPECT_EQ(changes.back().State, 0);
 }
 
 } // namespace

@@ -22,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -191,6 +194,41 @@ TEST_F(ProgramLife, StartPlayAboutAndCloseLeaveTheSettingsAndTheDeviceAsTheyShou
     EXPECT_EQ(AutoOrientationNow(), 1u);
     EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_90);
     EXPECT_EQ(FindWindowW(u"Window", u"zandrovel"), 0u);
+}
+
+TEST_F(ProgramLife, ATerminationSignalDuringTheAboutWindowEndsItAndThenTheProgramThroughItsEnd)
+{
+    if (Application.Terminated())
+        GTEST_SKIP() << "an earlier test in this process ended the message loop, which runs once a process";
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, DMDO_90));
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 1));
+
+    std::optional<TModalResult> aboutResult;
+    WhenRunning([&] {
+        for (int i = 0; i < 20 && !frmMain->Active(); ++i)
+            Application.ProcessMessages();
+        ASSERT_TRUE(frmMain->Active());
+        // The session's one request, while the about window runs.
+        Application.QueueAsyncCall([] {
+            Settle();
+            ASSERT_TRUE(frmAbout && frmAbout->InModalRun());
+            raise(SIGTERM);
+        });
+        // Should the loop go on after all, the test ends it.
+        QTimer::singleShot(10000, [] {
+            ADD_FAILURE() << "the program ran on after the signal";
+            QCoreApplication::exit(1);
+        });
+        Choose(WidgetOf(*frmMain), "Menu/About ...");
+        aboutResult = frmAbout ? std::optional<TModalResult>(frmAbout->ModalResult()) : std::nullopt;
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(aboutResult, mrCancel) << "the about window ended as if cancelled";
+    EXPECT_EQ(App, nullptr);
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("zandrovel.Ini"))) << "the settings were written";
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_90);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,14 +51,19 @@ protected:
 
     void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
 
-    // The default output on the dummy driver, 8,000 Hz stereo, whose buffers
-    // the log queues again as they come back.
+    // The default output at 8,000 Hz, 16-bit stereo, reporting to the log.
+    MMRESULT OpenDefaultOut(HWAVEOUT& out)
+    {
+        const WAVEFORMATEX format = Pcm(2, 8000, 16);
+        return waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback);
+    }
+
+    // The same on the dummy driver, whose buffers the log queues again as they come back.
     MMRESULT OpenRequeuingOutput(HWAVEOUT& out)
     {
         UseDriver("dummy");
         log.Requeue = true;
-        const WAVEFORMATEX format = Pcm(2, 8000, 16);
-        return waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback);
+        return OpenDefaultOut(out);
     }
 
     std::filesystem::path folder;
@@ -134,10 +140,8 @@ TEST_F(WaveformSdl, TheBytesQueuedReachTheDiskDriversFileInOrder)
     UseDriver("disk");
     const auto file = folder / "out.raw";
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    const WAVEFORMATEX format = Pcm(2, 8000, 16);
     HWAVEOUT out = 0;
-    const MMRESULT opened = waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
-                                        FunctionCallback);
+    const MMRESULT opened = OpenDefaultOut(out);
     if (opened != MMSYSERR_NOERROR)
         GTEST_SKIP() << "SDL's disk driver did not open: " << ResultName(opened);
     Buffers buffers;
@@ -186,6 +190,27 @@ TEST_F(WaveformSdl, RecordedBytesFromTheDiskDriversFileFillTheBuffersInOrder)
     for (const WAVEHDR& header : buffers.headers)
         EXPECT_EQ(header.dwBytesRecorded, BufferBytes);
     EXPECT_EQ(buffers.Joined(), sound);
+}
+
+// The program catches the termination signals itself; SDL must not take
+// them over (it would drop them while the program runs on).
+TEST_F(WaveformSdl, AnOpenDeviceLeavesTheTerminationSignalsAlone)
+{
+    UseDriver("dummy");
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3] {};
+    for (int i = 0; i < 3; ++i)
+        sigaction(signals[i], nullptr, &before[i]);
+    HWAVEOUT out = 0;
+    const MMRESULT opened = OpenDefaultOut(out);
+    if (opened != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "SDL's dummy driver did not open: " << ResultName(opened);
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction now {};
+        sigaction(signals[i], nullptr, &now);
+        EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << signals[i];
+    }
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+#include "app/device_record.h"
+
+#include "platform/wince/device_state.h"
+#include "platform/wince/process_identity.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* const RecordFile = "restore.txt";
+
+struct StoredRecord {
+    ProcessIdentity Process;
+    TDeviceRecord Record;
+};
+
+// The record as the last WriteDeviceRecord of this process kept it.
+std::optional<TDeviceRecord> ownRecord;
+
+std::optional<int64_t> NumberOf(const std::string& text)
+{
+    try {
+        size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        return used == text.size() ? std::optional<int64_t>(value) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Nothing for a missing file or one without a process.
+std::optional<StoredRecord> Load()
+{
+    const auto text = ReadDeviceFile(DeviceFile(RecordFile));
+    if (!text)
+        return std::nullopt;
+    StoredRecord stored;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto equals = line.find('=');
+        const auto value = equals == std::string::npos ? std::nullopt : NumberOf(line.substr(equals + 1));
+        if (!value)
+            continue;
+        const std::string key = line.substr(0, equals);
+        if (key == "Pid")
+            stored.Process.Pid = static_cast<int>(*value);
+        else if (key == "Started")
+            stored.Process.Started = static_cast<uint64_t>(*value);
+        else if (key == "AutoOrientation")
+            stored.Record.AutoOrientation = static_cast<int32_t>(*value);
+        else if (key == "Angle")
+            stored.Record.Angle = static_cast<int32_t>(*value);
+        else if (key == "Led")
+            stored.Record.Led = static_cast<uint32_t>(*value);
+    }
+    if (stored.Process.Pid <= 0) {
+        std::fprintf(stderr, "zandrovel: %s names no process; it is not used\n", DeviceFile(RecordFile).c_str());
+        return std::nullopt;
+    }
+    return stored;
+}
+
+bool Save(const TDeviceRecord& record)
+{
+    const ProcessIdentity self = CurrentProcessIdentity();
+    std::string text = "Pid=" + std::to_string(self.Pid) + "\nStarted=" + std::to_string(self.Started) + "\n";
+    if (record.AutoOrientation)
+        text += "AutoOrientation=" + std::to_string(*record.AutoOrientation) + "\n";
+    if (record.Angle)
+        text += "Angle=" + std::to_string(*record.Angle) + "\n";
+    if (record.Led)
+        text += "Led=" + std::to_string(*record.Led) + "\n";
+    return WriteDeviceFile(DeviceFile(RecordFile), text);
+}
+
+bool IsOwn(const ProcessIdentity& process)
+{
+    const ProcessIdentity self = CurrentProcessIdentity();
+    return process.Pid == self.Pid && process.Started == self.Started;
+}
+
+} // namespace
+
+void WriteDeviceRecord(const TDeviceRecord& record)
+{
+    DeviceLock lock(true);
+    const auto stored = Load();
+    if (stored && !IsOwn(stored->Process) && ProcessRuns(stored->Process)) {
+        ownRecord.reset();
+        return;
+    }
+    ownRecord = Save(record) ? std::optional<TDeviceRecord>(record) : std::nullopt;
+}
+
+void NoteVibratorInDeviceRecord(uint32_t led)
+{
+    if (!ownRecord || ownRecord->Led == led)
+        return;
+    TDeviceRecord record = *ownRecord;
+    record.Led = led;
+    WriteDeviceRecord(record);
+}
+
+void RemoveDeviceRecord()
+{
+    if (!ownRecord)
+        return;
+    ownRecord.reset();
+    DeviceLock lock(true);
+    const auto stored = Load();
+    if (stored && IsOwn(stored->Process))
+        unlink(DeviceFile(RecordFile).c_str());
+}
+
+std::optional<TDeviceRecord> DeviceRecordOfEndedRun()
+{
+    DeviceLock lock(false);
+    const auto stored = Load();
+    if (!stored || IsOwn(stored->Process) || ProcessRuns(stored->Process))
+        return std::nullopt;
+    return stored->Record;
+}
+
+void RemoveDeviceRecordOfEndedRun()
+{
+    DeviceLock lock(true);
+    const auto stored = Load();
+    if (stored && !IsOwn(stored->Process) && !ProcessRuns(stored->Process))
+        unlink(DeviceFile(RecordFile).c_str());
+}

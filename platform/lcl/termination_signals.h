@@ -1,0 +1,18 @@
+#pragma once
+
+// A termination request of the session (SIGTERM, SIGINT or SIGHUP) ends the
+// program through its normal end, whatever it is doing when the signal comes.
+// The handler only notes the request and writes a byte to a pipe; the message
+// loop, a modal one too, reads the pipe and calls Application.Terminate.
+
+// Catches the three signals from now on; the program calls it before anything
+// else. Does nothing once it has run.
+void CatchTerminationSignals();
+
+// True once one of the signals has arrived.
+bool TerminationRequested();
+
+// Lets every message loop from now on act on a request (one that came before
+// as well). Needs the Qt application; does nothing once it has run, or when
+// the signals are not caught.
+void ServeTerminationSignals();
