@@ -9,15 +9,37 @@
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
 
+#include <cstdio>
+
 TApp* App = nullptr;
+
+namespace {
+
+// A run that was killed left the device as it forced it. Until that is put
+// back, the registry holds the forced value, not the user's.
+bool PutBackEndedRun()
+{
+    const auto left = DeviceRecordOfEndedRun();
+    if (!left)
+        return true;
+    if (!PutDeviceBack(*left)) {
+        std::fprintf(stderr, "zandrovel: what an ended run left on the device could not be put back; "
+                             "the device is left as it is\n");
+        return false;
+    }
+    RemoveDeviceRecordOfEndedRun();
+    return true;
+}
+
+} // namespace
 
 TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
 {
     if (ASingleInstance) {
         // Held until this copy's window can be found: of copies started
         // together, one runs and the others find it.
-        LockWindowLookup();
-        const HWND found = FindWindowW(u"Window", ATitle.c_str());
+        LockWindowLookup([] { return Application.Terminated(); });
+        const HWND found = Application.Terminated() ? 0 : FindWindowW(u"Window", ATitle.c_str());
         if (found != 0) {
             if (IsWindowVisible(found)) {
                 SetForegroundWindow(found);
@@ -31,11 +53,7 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
             Halt(0);
         }
     }
-    // A run that was killed left the device as it forced it.
-    if (const auto left = DeviceRecordOfEndedRun()) {
-        PutDeviceBack(*left);
-        RemoveDeviceRecordOfEndedRun();
-    }
+    const bool deviceFree = !Application.Terminated() && PutBackEndedRun();
     Application.SetTitle(Utf16ToUtf8(ATitle));
     Screen.SetCursor(crHourGlass);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -46,6 +64,35 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
     FSavedAutoOrientation = -1;
     FSavedAngle = -1;
 
+    FDeviceLeftAlone = !deviceFree || !RecordWhatToPutBack();
+    if (!FDeviceLeftAlone) {
+        if (FAutoOrientationSaved)
+            WriteAutoOrientation(FAutoOrientation);
+        if (FAngle != FSavedAngle)
+            ApplyDisplayOrientation(FAngle);
+    }
+
+    FOnActivate = nullptr;
+    FOnDeactivate = nullptr;
+    Application.OnActivate = Bound(&TApp::AppFirstActivate);
+}
+
+TApp::~TApp()
+{
+    // Kept when the user's value could not be written back, for the next start.
+    if (PutDeviceBack(WhatToPutBack()))
+        RemoveDeviceRecord();
+    if (FFormCount > 0) {
+        const TFormStackEntry& top = FForms[FFormCount - 1];
+        if (FormExists(top.Form)) {
+            top.Form->OnActivate = top.SavedOnActivate;
+            top.Form->OnDeactivate = top.SavedOnDeactivate;
+        }
+    }
+}
+
+bool TApp::RecordWhatToPutBack()
+{
     // What the end puts back is read and recorded before anything changes.
     // A value of another type is neither saved nor overwritten.
     if (const auto value = ReadRegistryInteger(HKEY_CURRENT_USER, KEY_ALL_ACCESS, MotionSensorKey,
@@ -57,28 +104,14 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
         FSavedAngle = *angle;
         FAngleSaved = true;
     }
-    WriteDeviceRecord(WhatToPutBack());
-    if (FAutoOrientationSaved)
-        WriteAutoOrientation(FAutoOrientation);
-    if (FAngle != FSavedAngle)
-        ApplyDisplayOrientation(FAngle);
-
-    FOnActivate = nullptr;
-    FOnDeactivate = nullptr;
-    Application.OnActivate = Bound(&TApp::AppFirstActivate);
-}
-
-TApp::~TApp()
-{
-    PutDeviceBack(WhatToPutBack());
-    RemoveDeviceRecord();
-    if (FFormCount > 0) {
-        const TFormStackEntry& top = FForms[FFormCount - 1];
-        if (FormExists(top.Form)) {
-            top.Form->OnActivate = top.SavedOnActivate;
-            top.Form->OnDeactivate = top.SavedOnDeactivate;
-        }
+    if (!WriteDeviceRecord(WhatToPutBack())) {
+        std::fprintf(stderr, "zandrovel: what the device must get back could not be recorded; "
+                             "the device is left as it is\n");
+        FAutoOrientationSaved = false;
+        FAngleSaved = false;
+        return false;
     }
+    return true;
 }
 
 TDeviceRecord TApp::WhatToPutBack() const
@@ -127,8 +160,10 @@ void TApp::DoFormActivate(TObject*)
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
         CallNotifyEvent(FOnActivate, this);
         FAppActive = true;
-        WriteAutoOrientation(FAutoOrientation);
-        ApplyDisplayOrientation(FAngle);
+        if (!FDeviceLeftAlone) {
+            WriteAutoOrientation(FAutoOrientation);
+            ApplyDisplayOrientation(FAngle);
+        }
     }
     if (FFormCount > 0) {
         const TFormStackEntry top = FForms[FFormCount - 1];

@@ -86,6 +86,13 @@ private:
     // Whether a value was found at start, since -1 is also a valid value.
     bool FAutoOrientationSaved = false;
     bool FAngleSaved = false;
+    // Set when what the end must put back could not be kept safe (or the
+    // program is ending already): the device is then left as it is.
+    bool FDeviceLeftAlone = false;
+
+    // Reads and records what this run's end puts back; false when it could
+    // not be recorded.
+    bool RecordWhatToPutBack();
     // Handlers handed out hold this weakly, so none reaches a destroyed TApp.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -85,15 +85,16 @@ bool IsOwn(const ProcessIdentity& process)
 
 } // namespace
 
-void WriteDeviceRecord(const TDeviceRecord& record)
+bool WriteDeviceRecord(const TDeviceRecord& record)
 {
     DeviceLock lock(true);
     const auto stored = Load();
     if (stored && !IsOwn(stored->Process) && ProcessRuns(stored->Process)) {
         ownRecord.reset();
-        return;
+        return true;
     }
     ownRecord = Save(record) ? std::optional<TDeviceRecord>(record) : std::nullopt;
+    return ownRecord.has_value();
 }
 
 void NoteVibratorInDeviceRecord(uint32_t led)

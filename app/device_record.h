@@ -12,8 +12,9 @@ struct TDeviceRecord {
 };
 
 // Keeps Record as this process's, unless a record of another process that
-// still runs is kept (that one stays, and this process keeps none).
-void WriteDeviceRecord(const TDeviceRecord& record);
+// still runs is kept (that one stays, and this process keeps none). False
+// when the record could not be written.
+bool WriteDeviceRecord(const TDeviceRecord& record);
 
 // Adds the vibrator's LED to this process's record when it has one.
 void NoteVibratorInDeviceRecord(uint32_t led);

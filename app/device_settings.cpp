@@ -17,20 +17,22 @@ void ApplyDisplayOrientation(int32_t value)
     ChangeDisplaySettingsEx(nullptr, &mode, 0, 0, nullptr);
 }
 
-void WriteAutoOrientation(int32_t value)
+bool WriteAutoOrientation(int32_t value)
 {
     TRegistry registry(KEY_ALL_ACCESS);
     registry.SetRootKey(HKEY_CURRENT_USER);
     if (!registry.OpenKey(MotionSensorKey, false))
-        return;
+        return true;
+    bool written = true;
     if (registry.GetDataType(AutoOrientationValue) == rdInteger) {
         try {
             registry.WriteInteger(AutoOrientationValue, value);
         } catch (const ERegistryException&) {
-            // not examined: the device simply keeps its value
+            written = false; // the device keeps its value
         }
     }
     registry.CloseKey();
+    return written;
 }
 
 std::optional<int32_t> ReadRegistryInteger(uintptr_t root, uint32_t access, const char* key, const char* name)
@@ -51,10 +53,9 @@ std::optional<int32_t> ReadRegistryInteger(uintptr_t root, uint32_t access, cons
     return value;
 }
 
-void PutDeviceBack(const TDeviceRecord& record)
+bool PutDeviceBack(const TDeviceRecord& record)
 {
-    if (record.AutoOrientation)
-        WriteAutoOrientation(*record.AutoOrientation);
+    const bool written = !record.AutoOrientation || WriteAutoOrientation(*record.AutoOrientation);
     if (record.Angle)
         ApplyDisplayOrientation(*record.Angle);
     if (record.Led) {
@@ -63,4 +64,5 @@ void PutDeviceBack(const TDeviceRecord& record)
         settings.OffOnBlink = 0;
         NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
     }
+    return written;
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,12 +14,14 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t requested = 0;
+// Read on the user-interface thread; the handler may run on any thread.
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnTerminationSignal(int)
 {
     const int saved = errno;
-    requested = 1;
+    requested.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t put = write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -40,7 +43,7 @@ void CatchTerminationSignals()
 
 bool TerminationRequested()
 {
-    return requested != 0;
+    return requested.load();
 }
 
 void ServeTerminationSignals()

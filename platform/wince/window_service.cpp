@@ -144,7 +144,7 @@ void AcceptClients(int listener, QSocketNotifier& notifier)
 
 } // namespace
 
-void LockWindowLookup()
+void LockWindowLookup(const std::function<bool()>& giveUp)
 {
     if (lookupLock >= 0)
         return;
@@ -156,7 +156,8 @@ void LockWindowLookup()
     // start waiting: past the limit they look without the lock.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookupLockLimitMs);
     while (flock(lookupLock, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline ||
+            (giveUp && giveUp())) {
             ReleaseWindowLookup();
             return;
         }

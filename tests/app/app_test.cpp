@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/screen.h"
+#include "platform/lcl/termination_signals.h"
 #include "platform/wince/device_state.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
@@ -10,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -397,6 +404,81 @@ TEST_F(AppTest, NoEventReachesADestroyedApp)
     const size_t from = JournalLength();
     stale(&Application);
     EXPECT_EQ(JournalLength(), from);
+}
+
+// ---- What a run that was killed left behind ----
+
+class KilledRunTest : public AppTest {
+protected:
+    // A run that forced the device (AutoOrientation 1 to 0, display to 1) and was killed.
+    void Kill()
+    {
+        ASSERT_EQ(AutoOrientationValue_(), 1u);
+        EXPECT_EXIT(
+            {
+                TApp killed(u"zvkilled", 0, 1, false);
+                raise(SIGKILL);
+            },
+            testing::KilledBySignal(SIGKILL), "");
+        ASSERT_EQ(AutoOrientationValue_(), 0u) << "left forced";
+        ASSERT_TRUE(std::filesystem::exists(device.File("restore.txt")));
+    }
+};
+
+TEST_F(KilledRunTest, AValueThatCannotBeWrittenBackKeepsTheRecordAndTheDeviceAlone)
+{
+    Kill();
+    const std::string registry = device.File("registry.reg");
+    ASSERT_EQ(chmod(registry.c_str(), 0444), 0);
+    const size_t from = JournalLength();
+    Create();
+    EXPECT_EQ(AutoOrientationValue_(), 0u);
+    EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"}) << "put back, and nothing forced again";
+    app.reset();
+    EXPECT_TRUE(std::filesystem::exists(device.File("restore.txt"))) << "kept for a start that can write";
+
+    ASSERT_EQ(chmod(registry.c_str(), 0644), 0);
+    Create();
+    EXPECT_EQ(app->SavedAutoOrientation(), 1) << "the user's value, put back first";
+    app.reset();
+    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
+}
+
+TEST_F(AppTest, WithoutARecordOfWhatToPutBackTheDeviceIsNotForced)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(device.File("restore.txt")));
+    const size_t from = JournalLength();
+    Create(1);
+    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    StartMain();
+    EXPECT_EQ(AutoOrientationValue_(), 1u) << "nor on activation";
+    app.reset();
+    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_EQ(Changes("display", from), std::vector<std::string>{});
+    EXPECT_EQ(Changes("registry", from), std::vector<std::string>{});
+}
+
+// A copy waiting for the window lock that gets a termination signal ends
+// without waiting on, and without touching the device.
+TEST_F(AppTest, ATerminationSignalStopsTheWaitForTheWindowLock)
+{
+    const int held = open(device.File("windows.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EXIT(
+        {
+            CatchTerminationSignals();
+            raise(SIGTERM);
+            bool untouched = false;
+            {
+                TApp app(u"zvtitle", 0, 1, true);
+                untouched = AutoOrientationValue_() == 1u && Changes("display").empty();
+            }
+            std::exit(untouched && AutoOrientationValue_() == 1u ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    close(held);
 }
 
 } // namespace
