@@ -7,7 +7,10 @@
 #include "platform/wince/registry_store.h"
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
+#include "tests/support/auto_orientation.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/settle.h"
+#include "tests/support/window_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +26,6 @@
 #include <vector>
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        Application.ProcessMessages();
-}
-
-std::u16string TextOf(HWND window)
-{
-    char16_t text[256] = {};
-    return std::u16string(text, static_cast<size_t>(GetWindowTextW(window, text, 256)));
-}
-
-std::optional<uint32_t> AutoOrientationValue_()
-{
-    const auto value = RegistryReadValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
-    if (value.Type != RegistryType::Integer)
-        return std::nullopt;
-    return value.Integer;
-}
 
 // The device changes journalled since the fixture began, as "subject value".
 std::vector<std::string> Changes(const std::string& subject, size_t from = 0)
@@ -103,7 +86,7 @@ TEST_F(AppTest, CreatePreparesTheProgramAndForcesTheDevice)
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
     EXPECT_EQ(app->SavedAutoOrientation(), 1);
     EXPECT_EQ(app->SavedAngle(), 2);
-    EXPECT_EQ(AutoOrientationValue_(), 0u);
+    EXPECT_EQ(AutoOrientationNow(), 0u);
     EXPECT_EQ(Changes("display"), std::vector<std::string>{"0"});
     EXPECT_EQ(app->FormCount(), 0);
     EXPECT_EQ(app->TopForm(), nullptr);
@@ -111,7 +94,7 @@ TEST_F(AppTest, CreatePreparesTheProgramAndForcesTheDevice)
     EXPECT_TRUE(static_cast<bool>(Application.OnActivate));
 
     app.reset();
-    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
     EXPECT_EQ(Changes("display"), (std::vector<std::string>{"0", "2"}));
     EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, RotationKey, AngleValue).Integer, 2u) << "never written";
 }
@@ -159,7 +142,7 @@ TEST_F(AppTest, StartAndExitFollowWhatTheDeviceHolds)
         Create(c.wantedAngle);
         EXPECT_EQ(app->SavedAutoOrientation(), c.savedAutoOrientation);
         EXPECT_EQ(app->SavedAngle(), c.savedAngle);
-        EXPECT_EQ(AutoOrientationValue_(), c.autoOrientationWhileRunning);
+        EXPECT_EQ(AutoOrientationNow(), c.autoOrientationWhileRunning);
         app.reset();
         EXPECT_EQ(Changes("display", from), c.displayChanges);
         EXPECT_EQ(ReadDeviceFile(RegistryFileName()).value_or(""), before) << "the registry is as it was";
@@ -173,7 +156,7 @@ TEST_F(AppTest, AValueAppearingOnlyAtExitIsLeftAsItIs)
     EXPECT_EQ(app->SavedAutoOrientation(), -1);
     RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 5);
     app.reset();
-    EXPECT_EQ(AutoOrientationValue_(), 5u);
+    EXPECT_EQ(AutoOrientationNow(), 5u);
 }
 
 TEST_F(AppTest, WithoutSingleInstanceNoWindowIsLookedUp)
@@ -240,7 +223,7 @@ TEST_F(AppTest, SwitchingToAnotherProgramDropsThePriorityAndComingBackRestoresIt
     Settle();
     EXPECT_TRUE(app->AppActive());
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
-    EXPECT_EQ(AutoOrientationValue_(), 0u) << "forced again";
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "forced again";
     EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
     EXPECT_EQ(activations, 2);
     EXPECT_EQ(deactivations, 1);
@@ -413,14 +396,14 @@ protected:
     // A run that forced the device (AutoOrientation 1 to 0, display to 1) and was killed.
     void Kill()
     {
-        ASSERT_EQ(AutoOrientationValue_(), 1u);
+        ASSERT_EQ(AutoOrientationNow(), 1u);
         EXPECT_EXIT(
             {
                 TApp killed(u"zvkilled", 0, 1, false);
                 raise(SIGKILL);
             },
             testing::KilledBySignal(SIGKILL), "");
-        ASSERT_EQ(AutoOrientationValue_(), 0u) << "left forced";
+        ASSERT_EQ(AutoOrientationNow(), 0u) << "left forced";
         ASSERT_TRUE(std::filesystem::exists(device.File("restore.txt")));
     }
 };
@@ -432,7 +415,7 @@ TEST_F(KilledRunTest, AValueThatCannotBeWrittenBackKeepsTheRecordAndTheDeviceAlo
     ASSERT_EQ(chmod(registry.c_str(), 0444), 0);
     const size_t from = JournalLength();
     Create();
-    EXPECT_EQ(AutoOrientationValue_(), 0u);
+    EXPECT_EQ(AutoOrientationNow(), 0u);
     EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"}) << "put back, and nothing forced again";
     app.reset();
     EXPECT_TRUE(std::filesystem::exists(device.File("restore.txt"))) << "kept for a start that can write";
@@ -441,7 +424,7 @@ TEST_F(KilledRunTest, AValueThatCannotBeWrittenBackKeepsTheRecordAndTheDeviceAlo
     Create();
     EXPECT_EQ(app->SavedAutoOrientation(), 1) << "the user's value, put back first";
     app.reset();
-    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
     EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
 }
 
@@ -450,11 +433,11 @@ TEST_F(AppTest, WithoutARecordOfWhatToPutBackTheDeviceIsNotForced)
     ASSERT_TRUE(std::filesystem::create_directory(device.File("restore.txt")));
     const size_t from = JournalLength();
     Create(1);
-    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
     StartMain();
-    EXPECT_EQ(AutoOrientationValue_(), 1u) << "nor on activation";
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "nor on activation";
     app.reset();
-    EXPECT_EQ(AutoOrientationValue_(), 1u);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
     EXPECT_EQ(Changes("display", from), std::vector<std::string>{});
     EXPECT_EQ(Changes("registry", from), std::vector<std::string>{});
 }
@@ -473,9 +456,9 @@ TEST_F(AppTest, ATerminationSignalStopsTheWaitForTheWindowLock)
             bool untouched = false;
             {
                 TApp app(u"zvtitle", 0, 1, true);
-                untouched = AutoOrientationValue_() == 1u && Changes("display").empty();
+                untouched = AutoOrientationNow() == 1u && Changes("display").empty();
             }
-            std::exit(untouched && AutoOrientationValue_() == 1u ? 0 : 1);
+            std::exit(untouched && AutoOrientationNow() == 1u ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
     close(held);

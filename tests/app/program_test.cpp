@@ -4,7 +4,9 @@
 #include "platform/wince/registry_store.h"
 #include "platform/wince/window_api.h"
 #include "platform/wince/window_protocol.h"
+#include "tests/support/auto_orientation.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/window_text.h"
 
 #include <gtest/gtest.h>
 
@@ -133,12 +135,6 @@ std::string ShippedSong()
 // before its game window is shown.
 const char* const WrongSong = "not a song, but long enough to be read as one's header";
 
-std::u16string TextOf(HWND window)
-{
-    char16_t text[256] = {};
-    return std::u16string(text, static_cast<size_t>(GetWindowTextW(window, text, 256)));
-}
-
 // The program's window once its first activation is done (the caption then
 // holds the title as written).
 HWND WaitUntilActive()
@@ -180,12 +176,6 @@ std::vector<std::string> Only(const std::vector<std::string>& changes, const std
         if (change.rfind(subject + " ", 0) == 0)
             only.push_back(change.substr(subject.size() + 1));
     return only;
-}
-
-std::optional<uint32_t> AutoOrientationNow()
-{
-    const auto value = RegistryReadValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
-    return value.Type == RegistryType::Integer ? std::optional<uint32_t>(value.Integer) : std::nullopt;
 }
 
 std::string HandleText(int pid, HWND window)

@@ -8,9 +8,11 @@
 #include "platform/wince/window_api.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/menu_bar.h"
+#include "tests/support/settle.h"
 #include "tests/support/string_lines.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
+#include "tests/support/window_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +31,6 @@
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFF;
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        Application.ProcessMessages();
-}
-
-std::u16string TextOf(HWND window)
-{
-    char16_t text[256] = {};
-    return std::u16string(text, size_t(GetWindowTextW(window, text, 256)));
-}
 
 // Within what a JPEG of one flat colour gives back.
 bool Near(QRgb shown, QRgb wanted)

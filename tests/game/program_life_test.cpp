@@ -14,11 +14,14 @@
 #include "platform/wince/tick_count.h"
 #include "platform/wince/waveform_test_backend.h"
 #include "platform/wince/window_api.h"
+#include "tests/support/auto_orientation.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/form_widget.h"
 #include "tests/support/menu_bar.h"
+#include "tests/support/settle.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
+#include "tests/support/window_text.h"
 
 #include <gtest/gtest.h>
 
@@ -33,24 +36,6 @@
 #include <string>
 
 namespace {
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        Application.ProcessMessages();
-}
-
-std::u16string TextOf(HWND window)
-{
-    char16_t text[256] = {};
-    return std::u16string(text, size_t(GetWindowTextW(window, text, 256)));
-}
-
-std::optional<uint32_t> AutoOrientationNow()
-{
-    const auto value = RegistryReadValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
-    return value.Type == RegistryType::Integer ? std::optional<uint32_t>(value.Integer) : std::nullopt;
-}
 
 void Choose(QWidget* window, const std::string& entry)
 {

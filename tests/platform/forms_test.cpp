@@ -2,6 +2,7 @@
 #include "platform/lcl/screen.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/settle.h"
 
 #include <QEvent>
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Lets the window system deliver what it queued (activations come late).
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        Application.ProcessMessages();
-}
 
 std::u16string TextOf(HWND window)
 {
