@@ -3,13 +3,14 @@
 #include "app/device_record.h"
 #include "app/device_settings.h"
 #include "app/text_conversion.h"
+#include "platform/host/error_report.h"
+#include "platform/host/window_service.h"
 #include "platform/lcl/registry.h"
 #include "platform/lcl/screen.h"
 #include "platform/lcl/units.h"
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
 
-#include <cstdio>
 
 TApp* App = nullptr;
 
@@ -23,8 +24,7 @@ bool PutBackEndedRun()
     if (!left)
         return true;
     if (!PutDeviceBack(*left)) {
-        std::fprintf(stderr, "zandrovel: what an ended run left on the device could not be put back; "
-                             "the device is left as it is\n");
+        ReportError("what an ended run left on the device could not be put back; the device is left as it is");
         return false;
     }
     RemoveDeviceRecordOfEndedRun();
@@ -105,8 +105,7 @@ bool TApp::RecordWhatToPutBack()
         FAngleSaved = true;
     }
     if (!WriteDeviceRecord(WhatToPutBack())) {
-        std::fprintf(stderr, "zandrovel: what the device must get back could not be recorded; "
-                             "the device is left as it is\n");
+        ReportError("what the device must get back could not be recorded; the device is left as it is");
         FAutoOrientationSaved = false;
         FAngleSaved = false;
         return false;

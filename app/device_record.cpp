@@ -1,9 +1,9 @@
 #include "app/device_record.h"
 
-#include "platform/wince/device_state.h"
-#include "platform/wince/process_identity.h"
+#include "platform/host/device_state.h"
+#include "platform/host/error_report.h"
+#include "platform/host/process_identity.h"
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -58,7 +58,7 @@ std::optional<StoredRecord> Load()
             stored.Record.Led = static_cast<uint32_t>(*value);
     }
     if (stored.Process.Pid <= 0) {
-        std::fprintf(stderr, "zandrovel: %s names no process; it is not used\n", DeviceFile(RecordFile).c_str());
+        ReportError(DeviceFile(RecordFile) + " names no process; it is not used");
         return std::nullopt;
     }
     return stored;

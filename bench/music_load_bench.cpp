@@ -1,12 +1,12 @@
 // Loading a song file, next to reading the same file's bytes and to parsing
 // them from memory: the shipped song, a song of about a million events and a
 // song of about 20 MB of samples. The two big songs are written once per run.
-#include "music/checked_load.h"
-#include "music/file_header.h"
+#include "music/format/checked_load.h"
+#include "music/format/file_header.h"
 #include "music/music.h"
 #include "platform/lcl/file_stream.h"
 #include "platform/lcl/memory_stream.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "music/checked_load.h"
+#include "music/format/checked_load.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
 #include "platform/lcl/file_stream.h"

@@ -5,7 +5,7 @@
 #include "game/main_window.h"
 #include "music/music_unit.h"
 #include "platform/lcl/forms.h"
-#include "platform/lcl/termination_signals.h"
+#include "platform/host/termination_signals.h"
 #include "platform/lcl/units.h"
 
 int RunProgram()

@@ -1,6 +1,6 @@
 #include "app/value_helpers.h"
 #include "music/music.h"
-#include "music/music_audio_mix.h"
+#include "music/music_audio_sum_tracks.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Composes the game's song, Sound.Music, into resources/ (or into the folder given as the argument):
 // the effect sounds on tracks 0 and 1 and about a minute of looping background music, every sample
 // synthesised here. The file is written with the engine's own stream writers and read back to check it.
-#include "music/checked_load.h"
-#include "music/file_header.h"
+#include "music/format/checked_load.h"
+#include "music/format/file_header.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
 #include "platform/lcl/file_stream.h"

@@ -4,7 +4,7 @@
 // The song is started again whenever it has ended, at most one game step later, as the game does. With
 // "game" the game's own sounds join in: the engine hum renewed every third step with a changing volume,
 // pan and detune, bursts of laser fire and now and then an explosion.
-#include "music/checked_load.h"
+#include "music/format/checked_load.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
 #include "platform/lcl/file_stream.h"

@@ -1,14 +1,14 @@
 #include "platform/lcl/forms.h"
 
 #include "platform/lcl/qt_application.h"
-#include "platform/lcl/termination_signals.h"
+#include "platform/host/error_report.h"
+#include "platform/host/termination_signals.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 
 TApplication Application;
 
@@ -21,7 +21,7 @@ void TApplication::Initialize()
 {
     EnsureQtApplication();
     QApplication::setQuitOnLastWindowClosed(false);
-    ServeTerminationSignals();
+    ServeTerminationSignals([] { Application.Terminate(); });
 }
 
 void TApplication::AddForm(std::unique_ptr<TCustomForm> form)
@@ -84,8 +84,7 @@ void TApplication::QueueAsyncCall(std::function<void()> call)
 
 void TApplication::HandleException(const std::exception* error)
 {
-    std::fprintf(stderr, "%s: %s\n", title_.empty() ? "Error" : title_.c_str(),
-                 error ? error->what() : "unknown error");
+    ReportError(error ? error->what() : "unknown error");
 }
 
 void TApplication::FreeForms()

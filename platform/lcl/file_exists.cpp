@@ -1,6 +1,6 @@
 #include "platform/lcl/file_exists.h"
 
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "platform/lcl/file_stream.h"
 
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/lcl/picture.h"
 
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <QBuffer>
 #include <QByteArray>

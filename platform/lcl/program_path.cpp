@@ -1,6 +1,6 @@
 #include "platform/lcl/program_path.h"
 
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,6 +1,7 @@
 #include "platform/wince/display.h"
 
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
+#include "platform/wince/tick_count.h"
 
 #include <string>
 
@@ -29,7 +30,7 @@ LONG ChangeDisplaySettingsEx(LPCWSTR deviceName, DEVMODEW* devMode, HWND window,
         if (!WriteDeviceFile(DeviceFile("display.txt"), OrientationKey + value + "\n"))
             return DISP_CHANGE_FAILED;
     }
-    AppendDeviceJournal("display", value);
+    AppendDeviceJournal(GetTickCount(), "display", value);
     return DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/wince/nled.h"
 
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
+#include "platform/wince/tick_count.h"
 
 #include <sstream>
 #include <string>
@@ -85,7 +86,7 @@ BOOL NLedSetDevice(UINT deviceId, void* input)
         if (!SaveBank(bank))
             return FALSE;
     }
-    AppendDeviceJournal("led" + std::to_string(settings.LedNum), std::to_string(settings.OffOnBlink));
+    AppendDeviceJournal(GetTickCount(), "led" + std::to_string(settings.LedNum), std::to_string(settings.OffOnBlink));
     return TRUE;
 }
 

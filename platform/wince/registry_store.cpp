@@ -1,8 +1,9 @@
 #include "platform/wince/registry_store.h"
 
-#include "platform/wince/user_file.h"
-#include "platform/wince/user_text.h"
-#include "platform/wince/device_state.h"
+#include "platform/host/user_file.h"
+#include "platform/host/user_text.h"
+#include "platform/host/device_state.h"
+#include "platform/wince/tick_count.h"
 
 #include <algorithm>
 #include <cctype>
@@ -321,7 +322,7 @@ bool WriteData(HKEY root, const std::string& key, const std::string& name, const
         return true;
     });
     if (done)
-        AppendDeviceJournal("registry", written + " " + data);
+        AppendDeviceJournal(GetTickCount(), "registry", written + " " + data);
     return done;
 }
 
@@ -388,6 +389,6 @@ bool RegistryDeleteValue(HKEY root, const std::string& key, const std::string& n
         return items.size() != before;
     });
     if (done)
-        AppendDeviceJournal("registry", deleted + " deleted");
+        AppendDeviceJournal(GetTickCount(), "registry", deleted + " deleted");
     return done;
 }

@@ -1,6 +1,7 @@
 #include "platform/wince/thread_priority.h"
 
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
+#include "platform/wince/tick_count.h"
 
 #include <cerrno>
 #include <string>
@@ -72,7 +73,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
         return FALSE;
     state.Level = priority;
     FollowOnHost(priority);
-    AppendDeviceJournal("priority", std::to_string(priority));
+    AppendDeviceJournal(GetTickCount(), "priority", std::to_string(priority));
     return TRUE;
 }
 

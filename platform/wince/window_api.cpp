@@ -1,6 +1,7 @@
 #include "platform/wince/window_api.h"
 
-#include "platform/wince/window_protocol.h"
+#include "platform/host/window_protocol.h"
+#include "platform/wince/window_host.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host/window_protocol.h"
 #include "platform/wince/windows_types.h"
 
 #include <string>
@@ -24,3 +25,6 @@ public:
 // (the first registration opens this process's socket).
 HWND RegisterHostWindow(HostWindow* window);
 void UnregisterHostWindow(HWND handle);
+
+// Carries out a request on this process's windows.
+WindowReply ExecuteWindowRequest(const WindowRequest& request);

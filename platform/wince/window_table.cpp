@@ -1,9 +1,10 @@
 #include "platform/wince/window_host.h"
 #include "platform/wince/window_api.h"
-#include "platform/wince/window_protocol.h"
-#include "platform/wince/window_service.h"
+#include "platform/host/window_protocol.h"
+#include "platform/host/window_service.h"
 
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
+#include "platform/wince/tick_count.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,7 +64,7 @@ HWND RegisterHostWindow(HostWindow* window)
 {
     const uint32_t number = nextNumber++;
     Table().push_back({number, window});
-    StartWindowService();
+    StartWindowService(ExecuteWindowRequest);
     return (static_cast<HWND>(getpid()) << 32) | number;
 }
 
@@ -104,7 +105,7 @@ WindowReply ExecuteWindowRequest(const WindowRequest& request)
         break;
     case WindowOp::SetForeground:
         window->BringToForeground();
-        AppendDeviceJournal("foreground", HandleText(request.Window));
+        AppendDeviceJournal(GetTickCount(), "foreground", HandleText(request.Window));
         reply.Result = TRUE;
         break;
     case WindowOp::Show:

@@ -1,7 +1,7 @@
 #include "app/draw_image.h"
 #include "platform/lcl/bitmap.h"
 #include "platform/lcl/image.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/lcl/file_exists.h"
 #include "platform/lcl/ini_file.h"
 #include "platform/lcl/program_path.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

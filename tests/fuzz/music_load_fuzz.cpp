@@ -2,8 +2,8 @@
 // when a load crashes or throws, when a refused file changed the song the
 // engine held, when the record walk and the loaders disagree about a file, or
 // when an accepted song does not store and read back to itself.
-#include "music/checked_load.h"
-#include "music/file_header.h"
+#include "music/format/checked_load.h"
+#include "music/format/file_header.h"
 #include "music/music.h"
 #include "platform/lcl/memory_stream.h"
 

@@ -4,7 +4,7 @@
 #include "platform/lcl/forms.h"
 #include "platform/lcl/picture.h"
 #include "platform/lcl/screen.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/menu_bar.h"

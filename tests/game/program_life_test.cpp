@@ -8,7 +8,7 @@
 #include "platform/lcl/idle_timer.h"
 #include "platform/lcl/program_path.h"
 #include "platform/lcl/screen.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "platform/wince/tick_count.h"

@@ -1,6 +1,6 @@
 #include "tests/music/format_song.h"
 
-#include "music/file_header.h"
+#include "music/format/file_header.h"
 
 #include <gtest/gtest.h>
 

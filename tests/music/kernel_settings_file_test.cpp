@@ -1,6 +1,6 @@
 #include "app/path_helpers.h"
 #include "music/kernel_settings.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"

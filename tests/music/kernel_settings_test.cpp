@@ -2,7 +2,7 @@
 #include "music/kernel_settings.h"
 #include "music/music_unit.h"
 #include "platform/lcl/units.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 

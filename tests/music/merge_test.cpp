@@ -1,6 +1,6 @@
 #include "format_song.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 #include "platform/wince/tick_count.h"
 
 #include <gtest/gtest.h>

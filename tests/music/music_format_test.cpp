@@ -1,7 +1,7 @@
-#include "music/checked_load.h"
+#include "music/format/checked_load.h"
 #include "music/kernel_settings.h"
-#include "music/stream_strings.h"
-#include "music/stream_values.h"
+#include "music/format/stream_strings.h"
+#include "music/format/stream_values.h"
 #include "tests/music/format_song.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "music/music_audio_mix.h"
+#include "music/music_audio_sum_tracks.h"
 #include "tests/music/engine_audio_fixture.h"
 #include "tests/music/synth_test_support.h"
 

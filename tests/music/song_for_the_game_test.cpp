@@ -1,7 +1,7 @@
 // The song the game ships, resources/Sound.Music, checked for what the game relies on: its first two
 // tracks sound the game's effect notes and engine hum, and the rest is music in one looping song
 // section that plays without gaps and starts over when the game plays it again.
-#include "music/checked_load.h"
+#include "music/format/checked_load.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
 #include "platform/lcl/file_stream.h"

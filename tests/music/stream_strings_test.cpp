@@ -1,5 +1,5 @@
-#include "music/stream_strings.h"
-#include "music/stream_values.h"
+#include "music/format/stream_strings.h"
+#include "music/format/stream_values.h"
 #include "platform/lcl/memory_stream.h"
 
 #include <gtest/gtest.h>

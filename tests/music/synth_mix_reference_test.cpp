@@ -1,5 +1,5 @@
 #include "music/mix_kernels.h"
-#include "music/music_audio_mix.h"
+#include "music/music_audio_sum_tracks.h"
 #include "tests/music/synth_test_support.h"
 
 #include <gtest/gtest.h>

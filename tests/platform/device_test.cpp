@@ -1,4 +1,4 @@
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
 #include "platform/wince/display.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/thread_priority.h"

@@ -1,5 +1,5 @@
 #include "platform/lcl/file_stream.h"
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

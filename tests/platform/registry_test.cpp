@@ -1,5 +1,5 @@
 #include "platform/lcl/registry.h"
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
 #include "platform/wince/registry_store.h"
 #include "tests/support/device_folder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/wince/window_protocol.h"
+#include "platform/host/window_protocol.h"
 #include "tests/support/device_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/lcl/forms.h"
-#include "platform/wince/window_protocol.h"
+#include "platform/host/window_protocol.h"
 #include "tests/support/device_folder.h"
 
 #include <gtest/gtest.h>

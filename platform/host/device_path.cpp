@@ -1,4 +1,4 @@
-#include "platform/wince/device_path.h"
+#include "platform/host/device_path.h"
 
 #include <algorithm>
 #include <mutex>

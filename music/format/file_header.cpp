@@ -1,4 +1,4 @@
-#include "music/file_header.h"
+#include "music/format/file_header.h"
 
 #include <algorithm>
 

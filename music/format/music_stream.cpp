@@ -1,7 +1,7 @@
 #include "music/music.h"
 
-#include "music/stream_strings.h"
-#include "music/stream_values.h"
+#include "music/format/stream_strings.h"
+#include "music/format/stream_values.h"
 
 void TMusic::SaveToStream(TStream& stream)
 {

@@ -1,6 +1,6 @@
 #include "music/synth.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 void TSynth::SaveParams(TStream& stream) const
 {

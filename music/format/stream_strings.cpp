@@ -1,6 +1,6 @@
-#include "music/stream_strings.h"
+#include "music/format/stream_strings.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 #include <limits>
 

@@ -1,8 +1,7 @@
-#include "platform/wince/window_service.h"
+#include "platform/host/window_service.h"
 
-#include "platform/wince/device_state.h"
-#include "platform/wince/window_api.h"
-#include "platform/wince/window_protocol.h"
+#include "platform/host/device_state.h"
+#include "platform/host/window_protocol.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -39,6 +38,7 @@ constexpr int AcceptPauseMs = 200;
 constexpr int LookupLockLimitMs = 15000;
 
 int openConnections = 0;
+WindowRequestHandler requestHandler = nullptr;
 
 std::string socketPath;
 bool started = false;
@@ -103,7 +103,7 @@ private:
             return Finish();
         if (!request)
             return;
-        const std::string reply = EncodeWindowReply(ExecuteWindowRequest(*request));
+        const std::string reply = EncodeWindowReply(requestHandler(*request));
         [[maybe_unused]] const ssize_t put = send(fd_, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         Finish();
     }
@@ -167,10 +167,11 @@ void LockWindowLookup(const std::function<bool()>& giveUp)
         ReleaseWindowLookupWhenServing();
 }
 
-void StartWindowService()
+void StartWindowService(WindowRequestHandler handler)
 {
     if (started)
         return;
+    requestHandler = handler;
     // Also when the socket cannot be opened: nobody could ever look then.
     ReleaseWindowLookupWhenServing();
     const WindowSocketAddress address(static_cast<int>(getpid()));

@@ -1,6 +1,6 @@
 #include "music/tracks.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 void TTracks::SaveToStream(TStream& stream)
 {

@@ -1,4 +1,6 @@
-#include "platform/wince/user_file.h"
+#include "platform/host/user_file.h"
+
+#include "platform/host/error_report.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +24,7 @@ constexpr size_t ReadChunk = 1 << 16;
 // every activation and at exit says so once, not every time.
 void Report(const std::string& path, const std::string& problem)
 {
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    {
-        const std::lock_guard guard(lock);
-        if (!reported.insert(path).second)
-            return;
-    }
-    std::fprintf(stderr, "%s: %s: %s; the file is left as it is\n", program_invocation_short_name, path.c_str(),
-                 problem.c_str());
+    ReportErrorOnce(path, path + ": " + problem + "; the file is left as it is");
 }
 
 std::string SystemWords(int error)

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/wince/user_file.h"
+#include "platform/host/user_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,5 +42,5 @@ struct DeviceJournalEntry {
     std::string Value;
 };
 
-void AppendDeviceJournal(const std::string& subject, const std::string& value);
+void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::string& value);
 std::vector<DeviceJournalEntry> ReadDeviceJournal();

@@ -1,6 +1,6 @@
-#include "platform/wince/window_protocol.h"
+#include "platform/host/window_protocol.h"
 
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
 
 #include <cstdio>
 #include <cstring>

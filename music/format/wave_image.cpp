@@ -1,6 +1,6 @@
-#include "music/wave_image.h"
+#include "music/format/wave_image.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 #include <memory>
 

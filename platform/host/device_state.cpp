@@ -1,6 +1,5 @@
-#include "platform/wince/device_state.h"
+#include "platform/host/device_state.h"
 
-#include "platform/wince/tick_count.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,7 +87,7 @@ bool WriteDeviceFile(const std::string& path, const std::string& contents)
     return !path.empty() && WriteUserFile(path, contents, DeviceFileMode);
 }
 
-void AppendDeviceJournal(const std::string& subject, const std::string& value)
+void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::string& value)
 {
     const std::string path = DeviceFile("journal.txt");
     if (path.empty())
@@ -106,7 +105,7 @@ void AppendDeviceJournal(const std::string& subject, const std::string& value)
         return;
     }
     const std::string line =
-        std::to_string(GetTickCount()) + " " + std::to_string(getpid()) + " " + subject + " " + value + "\n";
+        std::to_string(ticks) + " " + std::to_string(getpid()) + " " + subject + " " + value + "\n";
     // One write per line, so lines of several processes never interleave.
     [[maybe_unused]] const ssize_t put = write(fd, line.data(), line.size());
     close(fd);

@@ -1,4 +1,4 @@
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 // A termination request of the session (SIGTERM, SIGINT or SIGHUP) ends the
 // program through its normal end, whatever it is doing when the signal comes.
 // The handler only notes the request and writes a byte to a pipe; the message
-// loop, a modal one too, reads the pipe and calls Application.Terminate.
+// loop, a modal one too, reads the pipe and calls the application's OnRequest.
 
 // Catches the three signals from now on; the program calls it before anything
 // else. Does nothing once it has run.
@@ -15,4 +15,4 @@ bool TerminationRequested();
 // Lets every message loop from now on act on a request (one that came before
 // as well). Needs the Qt application; does nothing once it has run, or when
 // the signals are not caught.
-void ServeTerminationSignals();
+void ServeTerminationSignals(void (*onRequest)());

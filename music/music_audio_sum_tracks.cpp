@@ -1,4 +1,4 @@
-#include "music/music_audio_mix.h"
+#include "music/music_audio_sum_tracks.h"
 
 #include "app/value_helpers.h"
 #include "music/mix_kernels.h"

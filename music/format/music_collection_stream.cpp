@@ -1,6 +1,6 @@
 #include "music/music_collection.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 #include <cstdint>
 

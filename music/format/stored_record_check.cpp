@@ -1,10 +1,10 @@
-#include "music/stored_record_check.h"
+#include "music/format/stored_record_check.h"
 
 #include "music/instrument.h"
 #include "music/music_event.h"
 #include "music/section.h"
-#include "music/stream_values.h"
-#include "music/wave_image.h"
+#include "music/format/stream_values.h"
+#include "music/format/wave_image.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "music/track.h"
 
-#include "music/stream_values.h"
-#include "music/wave_image.h"
+#include "music/format/stream_values.h"
+#include "music/format/wave_image.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "music/instrument.h"
 
 #include "music/kernel_settings.h"
-#include "music/stream_values.h"
-#include "music/wave_image.h"
+#include "music/format/stream_values.h"
+#include "music/format/wave_image.h"
 
 #include <cstdint>
 

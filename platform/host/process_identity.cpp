@@ -1,4 +1,4 @@
-#include "platform/wince/process_identity.h"
+#include "platform/host/process_identity.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "music/music_object.h"
 
-#include "music/checked_load.h"
+#include "music/format/checked_load.h"
 #include "platform/lcl/dialogs.h"
 #include "platform/lcl/file_exists.h"
 #include "platform/lcl/file_stream.h"

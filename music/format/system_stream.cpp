@@ -1,6 +1,6 @@
 #include "music/system.h"
 
-#include "music/stream_values.h"
+#include "music/format/stream_values.h"
 
 void TSystem::SaveToStream(TStream& stream)
 {

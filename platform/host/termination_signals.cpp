@@ -1,6 +1,4 @@
-#include "platform/lcl/termination_signals.h"
-
-#include "platform/lcl/forms.h"
+#include "platform/host/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -46,17 +44,17 @@ bool TerminationRequested()
     return requested.load();
 }
 
-void ServeTerminationSignals()
+void ServeTerminationSignals(void (*onRequest)())
 {
     static bool serving = false;
     if (serving || signalPipe[0] < 0 || !QCoreApplication::instance())
         return;
     serving = true;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [onRequest] {
         char bytes[16];
         while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        Application.Terminate();
+        onRequest();
     });
 }

@@ -1,9 +1,9 @@
 #include "app/random.h"
 #include "app/string_helpers.h"
 #include "music/music.h"
-#include "music/stored_record_check.h"
-#include "music/stream_strings.h"
-#include "music/stream_values.h"
+#include "music/format/stored_record_check.h"
+#include "music/format/stream_strings.h"
+#include "music/format/stream_values.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,5 @@
 #pragma once
-#include "platform/wince/windows_types.h"
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -36,9 +35,6 @@ std::string EncodeWindowRequest(const WindowRequest& request);
 std::optional<WindowRequest> DecodeWindowRequest(const std::string& bytes, bool& error);
 std::string EncodeWindowReply(const WindowReply& reply);
 std::optional<WindowReply> DecodeWindowReply(const std::string& bytes, bool& error);
-
-// Carries out a request on this process's windows.
-WindowReply ExecuteWindowRequest(const WindowRequest& request);
 
 // The folder of the windows' sockets, made the user's only; empty when it
 // cannot be made so. The socket of process Pid is "<pid>.sock" in it.

@@ -1,8 +1,8 @@
 #include "music/music_object.h"
 
 #include "app/string_helpers.h"
-#include "music/stream_strings.h"
-#include "music/stream_values.h"
+#include "music/format/stream_strings.h"
+#include "music/format/stream_values.h"
 
 namespace {
 

@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/host/window_protocol.h"
+
+#include <functional>
+
+// Carries out a request on this process's windows.
+using WindowRequestHandler = WindowReply (*)(const WindowRequest& request);
+
+// Opens this process's window socket and serves other processes' requests
+// with Handler from the message loop; does nothing once it runs.
+void StartWindowService(WindowRequestHandler handler);
+
+// Takes the device's window lock, waiting for it, and holds it until this
+// process has a window that other processes can reach and its message loop
+// has turned once (or until the process ends). A copy that looks for another
+// copy's window under this lock and then publishes its own does both as one
+// step: of many copies started together, exactly one finds none. After 15 s
+// of waiting (a copy that never shows its window) it goes on without it, and
+// at once once GiveUp says so (the program is being ended).
+void LockWindowLookup(const std::function<bool()>& giveUp = {});
