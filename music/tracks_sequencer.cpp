@@ -19,8 +19,8 @@ constexpr int64_t TempoScale = 100;
 
 // Song time grows by the clock's advance scaled by the tempo, in 64 bits so a
 // long clock difference is never cut short before the multiplication; only the
-// low 32 bits of the step reach the position. Overflow wraps, as it does on
-// the original target.
+// low 32 bits of the step reach the position, which wraps on overflow as a
+// 32-bit counter does.
 int32_t AdvancedPosition(int32_t position, int64_t clock, int64_t lastClock, int32_t tempo)
 {
     const auto elapsed = static_cast<uint64_t>(clock) - static_cast<uint64_t>(lastClock);

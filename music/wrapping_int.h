@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdint>
 
-// The synthesiser's 32-bit arithmetic wraps on overflow, as it does on the
-// original 32-bit target, instead of being undefined: values read from a music
-// file can be anything, and a wrapped result stays harmless.
+// The synthesiser's 32-bit arithmetic wraps on overflow (two's complement)
+// instead of being undefined: values read from a music file can be anything,
+// and a wrapped result stays harmless and the same on every compiler.
 inline int32_t WrapAdd(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -15,7 +15,7 @@ constexpr int32_t missing = -999;
 struct WordCase {
     const char* s;
     int32_t n;
-    int32_t startPos; // missing when the Part leaves it open
+    int32_t startPos; // missing where no position is promised
     int32_t endPos;
     const char* word;
 };
