@@ -38,12 +38,6 @@ int32_t Random(int32_t range)
     return static_cast<int32_t>(value % span);
 }
 
-double RandomReal()
-{
-    std::lock_guard<std::mutex> hold(generatorLock);
-    return static_cast<double>(NextOutput()) / 4294967296.0;
-}
-
 void RandSeed(uint32_t seed)
 {
     std::lock_guard<std::mutex> hold(generatorLock);

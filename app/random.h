@@ -8,8 +8,6 @@
 
 // Uniform over 0..Range-1; 0 when Range is 0 or less.
 int32_t Random(int32_t range);
-// Uniform over [0, 1).
-double RandomReal();
 void RandSeed(uint32_t seed);
 // Seeds from the millisecond tick count.
 void RandomizeFromTicks();

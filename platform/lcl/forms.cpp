@@ -96,11 +96,6 @@ void TCustomForm::SetBounds(int left, int top, int width, int height)
     widget_->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
 }
 
-void TCustomForm::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
-void TCustomForm::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
-void TCustomForm::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
-void TCustomForm::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
-
 bool TCustomForm::Active() const
 {
     return widget_->isActiveWindow();

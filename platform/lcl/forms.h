@@ -46,10 +46,6 @@ public:
     int Width() const;
     int Height() const;
     void SetBounds(int left, int top, int width, int height);
-    void SetLeft(int left);
-    void SetTop(int top);
-    void SetWidth(int width);
-    void SetHeight(int height);
 
     HWND Handle() const { return handle_; }
     // True while the window system has this window active.

@@ -33,14 +33,6 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     return true;
 }
 
-bool TRegistry::OpenKeyReadOnly(const std::string& key)
-{
-    if (!OpenKey(key, false))
-        return false;
-    readOnly_ = true;
-    return true;
-}
-
 void TRegistry::CloseKey()
 {
     open_ = false;

@@ -37,7 +37,6 @@ public:
 
     // False when the key is missing and may not, or cannot, be made.
     bool OpenKey(const std::string& key, bool canCreate);
-    bool OpenKeyReadOnly(const std::string& key);
     void CloseKey();
 
     bool ValueExists(const std::string& name) const;

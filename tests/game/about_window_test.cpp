@@ -13,6 +13,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -195,16 +196,10 @@ TEST_F(AboutWindow, ItComesFromItsFormDataAndShowsTheApplicationTitle)
     EXPECT_EQ(frmAbout->Caption(), "zandrovel");
 }
 
-struct MenuCase {
-    const char* name;
+struct MenuCase : NamedCase {
     std::vector<std::string> files;
     std::vector<std::string> shown;
 };
-
-void PrintTo(const MenuCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class AboutMenu : public AboutWindow, public testing::WithParamInterface<MenuCase> {};
 
@@ -226,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"Both",
                              {"Readme.txt", "UserGuide.txt"},
                              {"Ok", "More", "More/Read me", "More/User Guide", "More/About"}}),
-    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(AboutWindow, AFolderNamedLikeATextHidesItsEntry)
 {

@@ -1,3 +1,5 @@
+#include "tests/support/case_name.h"
+
 #include <QImage>
 #include <QString>
 
@@ -11,17 +13,11 @@ namespace {
 
 QString ResourceFile(const char* name) { return QStringLiteral(ZANDROVEL_SOURCE_DIR "/resources/") + name; }
 
-struct PictureCase {
-    const char* file;
+struct PictureCase : NamedCase {
     int width;
     int height;
     int frames;
 };
-
-void PrintTo(const PictureCase& c, std::ostream* out)
-{
-    *out << c.file;
-}
 
 // The sizes and strips the game window's step draws from.
 const PictureCase kPictures[] = {
@@ -38,11 +34,11 @@ class Picture : public testing::TestWithParam<PictureCase> {};
 TEST_P(Picture, HasItsSizeAndEightBitAlpha)
 {
     const PictureCase& c = GetParam();
-    const QImage picture = Load(c.file);
-    ASSERT_FALSE(picture.isNull()) << c.file;
-    EXPECT_EQ(picture.width(), c.width) << c.file;
-    EXPECT_EQ(picture.height(), c.height) << c.file;
-    EXPECT_EQ(picture.format(), QImage::Format_ARGB32) << c.file << ": not 8-bit RGBA";
+    const QImage picture = Load(c.name);
+    ASSERT_FALSE(picture.isNull()) << c.name;
+    EXPECT_EQ(picture.width(), c.width) << c.name;
+    EXPECT_EQ(picture.height(), c.height) << c.name;
+    EXPECT_EQ(picture.format(), QImage::Format_ARGB32) << c.name << ": not 8-bit RGBA";
 }
 
 // A glow cut off at a frame's edge would show as a hard line, and the next frame's top would leak
@@ -50,19 +46,19 @@ TEST_P(Picture, HasItsSizeAndEightBitAlpha)
 TEST_P(Picture, EveryFrameHasAClearBorder)
 {
     const PictureCase& c = GetParam();
-    const QImage picture = Load(c.file);
-    ASSERT_FALSE(picture.isNull()) << c.file;
+    const QImage picture = Load(c.name);
+    ASSERT_FALSE(picture.isNull()) << c.name;
     const int frameHeight = c.height / c.frames;
     for (int f = 0; f < c.frames; ++f) {
         const int top = f * frameHeight;
         const int bottom = top + frameHeight - 1;
         for (int x = 0; x < c.width; ++x) {
-            ASSERT_EQ(AlphaAt(picture, x, top), 0) << c.file << " frame " << f << " top row x " << x;
-            ASSERT_EQ(AlphaAt(picture, x, bottom), 0) << c.file << " frame " << f << " bottom row x " << x;
+            ASSERT_EQ(AlphaAt(picture, x, top), 0) << c.name << " frame " << f << " top row x " << x;
+            ASSERT_EQ(AlphaAt(picture, x, bottom), 0) << c.name << " frame " << f << " bottom row x " << x;
         }
         for (int y = top; y <= bottom; ++y) {
-            ASSERT_EQ(AlphaAt(picture, 0, y), 0) << c.file << " frame " << f << " left column y " << y;
-            ASSERT_EQ(AlphaAt(picture, c.width - 1, y), 0) << c.file << " frame " << f << " right column y " << y;
+            ASSERT_EQ(AlphaAt(picture, 0, y), 0) << c.name << " frame " << f << " left column y " << y;
+            ASSERT_EQ(AlphaAt(picture, c.width - 1, y), 0) << c.name << " frame " << f << " right column y " << y;
         }
     }
 }
@@ -72,21 +68,21 @@ TEST_P(Picture, EveryFrameHasAClearBorder)
 TEST_P(Picture, EveryFrameHasAnOpaquePixel)
 {
     const PictureCase& c = GetParam();
-    const QImage picture = Load(c.file);
-    ASSERT_FALSE(picture.isNull()) << c.file;
+    const QImage picture = Load(c.name);
+    ASSERT_FALSE(picture.isNull()) << c.name;
     const int frameHeight = c.height / c.frames;
     for (int f = 0; f < c.frames; ++f) {
         bool opaque = false;
         for (int y = f * frameHeight; y < (f + 1) * frameHeight && !opaque; ++y)
             for (int x = 0; x < c.width && !opaque; ++x)
                 opaque = AlphaAt(picture, x, y) == 255;
-        EXPECT_TRUE(opaque) << c.file << " frame " << f;
+        EXPECT_TRUE(opaque) << c.name << " frame " << f;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Artwork, Picture, testing::ValuesIn(kPictures),
                          [](const testing::TestParamInfo<PictureCase>& info) {
-                             std::string name = info.param.file;
+                             std::string name = info.param.name;
                              return name.substr(0, name.find('.'));
                          });
 

@@ -4,6 +4,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,7 @@ std::string HugeTail()
 enum class Shape { Missing, Regular, Link, DanglingLink, Fifo };
 enum class Owner { Runner, OtherUser };
 
-struct FileCase {
-    const char* name;
+struct FileCase : NamedCase {
     Shape shape;
     std::string before;  // the file's text (the link's target's for links)
     mode_t mode;         // the file's mode (the target's for links)
@@ -56,11 +56,6 @@ struct FileCase {
     mode_t modeAfter;
     int messages;        // lines on stderr about the file
 };
-
-void PrintTo(const FileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // One run of the program's start and end on a settings file in a state a
 // user may leave it in, as the user would run it.
@@ -215,6 +210,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Kernel]\nSampleRate=16000\n" + FiveKeys + HugeTail(), 0644, 0},
         FileCase{"NoRoomForTheNewFile", Shape::Regular, Huge, 0644, Owner::Runner, false, false,
                  static_cast<off_t>(Huge.size() / 2), 16000, Huge, 0644, 1}),
-    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

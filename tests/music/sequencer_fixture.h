@@ -1,19 +1,11 @@
 #pragma once
 #include "music/music.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-// Names the instances of a table of cases by the case's own name field.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case>& info) const
-    {
-        return info.param.name;
-    }
-};
 
 // An engine without devices whose clock the test moves by hand, 10 ms a step
 // as the audio path does, with small songs built in the test.

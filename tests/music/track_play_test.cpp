@@ -1,4 +1,5 @@
 #include "sequencer_fixture.h"
+#include "tests/support/case_name.h"
 
 #include <vector>
 
@@ -18,18 +19,12 @@ protected:
     }
 };
 
-struct DueNoteCase {
-    const char* name;
+struct DueNoteCase : NamedCase {
     int32_t time;
     int32_t duration;
     int32_t position;
     bool dispatched;
 };
-
-void PrintTo(const DueNoteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DueNoteTest : public TrackPlayTest, public testing::WithParamInterface<DueNoteCase> {};
 
@@ -141,18 +136,12 @@ TEST_F(TrackPlayTest, SeekingBeyondTheEndHandlesTheLastEventAgain)
     EXPECT_FALSE(Sounds(track_, 1));
 }
 
-struct ChordCase {
-    const char* name;
+struct ChordCase : NamedCase {
     int32_t minPitch;
     int32_t mask;
     int32_t pitch;
     int32_t played;
 };
-
-void PrintTo(const ChordCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ChordFollowingTest : public TrackPlayTest, public testing::WithParamInterface<ChordCase> {};
 

@@ -1,4 +1,5 @@
 #include "sequencer_fixture.h"
+#include "tests/support/case_name.h"
 
 #include <array>
 #include <iterator>
@@ -133,16 +134,10 @@ TEST_F(TracksQueuesTest, NextSectionTakesTheOldestWaitingOne)
     EXPECT_EQ(queue.Count, 0);
 }
 
-struct NextIdCase {
-    const char* name;
+struct NextIdCase : NamedCase {
     int32_t nextId;
     int32_t expectedId; // 0: none
 };
-
-void PrintTo(const NextIdCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class NextIdTest : public SequencerTest, public testing::WithParamInterface<NextIdCase> {};
 

@@ -198,18 +198,12 @@ TEST_F(TracksSequencerTest, PausingHoldsThePositionAndTheLivePositionCatchesUp)
     EXPECT_EQ(tracks_.LivePosition, 60) << "the whole pause at once";
 }
 
-struct TempoCase {
-    const char* name;
+struct TempoCase : NamedCase {
     int32_t tempo;
     int64_t clock;
     int32_t position;
     int64_t lastClock;
 };
-
-void PrintTo(const TempoCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TempoTest : public SequencerTest, public testing::WithParamInterface<TempoCase> {};
 
@@ -396,19 +390,13 @@ TEST_F(TracksSequencerTest, ASectionWithOnlyWaitingTracksIsDoneAtOnce)
     EXPECT_TRUE(Sounds(after, 1));
 }
 
-struct MuteCase {
-    const char* name;
+struct MuteCase : NamedCase {
     uint8_t mode;
     bool muteIt;
     bool soloOther;
     bool soloIt;
     bool plays;
 };
-
-void PrintTo(const MuteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class MuteSoloTest : public SequencerTest, public testing::WithParamInterface<MuteCase> {};
 

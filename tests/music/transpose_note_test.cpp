@@ -1,4 +1,5 @@
 #include "music/transpose_note.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +7,12 @@
 
 namespace {
 
-struct TransposeCase {
-    const char* name;
+struct TransposeCase : NamedCase {
     int32_t note;
     int32_t steps;
     bool diatonic;
     int32_t expected;
 };
-
-void PrintTo(const TransposeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class TransposeNoteTest : public testing::TestWithParam<TransposeCase> {};
 
@@ -49,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TransposeCase{"HugeNoteDownStaysHigh", INT_MAX - 8, -100, true, 127},
                     TransposeCase{"PlainSumDoesNotWrap", 200, INT_MAX, false, 127},
                     TransposeCase{"PlainDifferenceDoesNotWrap", -200, INT_MIN, false, 0}),
-    [](const testing::TestParamInfo<TransposeCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // The white-key walk one step at a time, as the rule states it.
 int32_t WalkedNote(int32_t note, int32_t steps)
