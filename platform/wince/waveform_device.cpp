@@ -1,7 +1,6 @@
 #include "platform/wince/waveform_device.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -165,7 +164,7 @@ MMRESULT WaveDevice::Reset()
         if (direction_ == WaveDirection::In)
             started_ = false;
         pulling_ = false; // output pulls again from the next buffer queued
-        playEnd_ = 0;
+        pulledSinceStart_ = false;
     }
     GiveBackFromDriver(taken);
     return MMSYSERR_NOERROR;
@@ -214,43 +213,37 @@ void WaveDevice::NotifyClose()
 
 void WaveDevice::Play(uint8_t* out, size_t bytes)
 {
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    const auto playTime = [this](size_t count) {
-        return static_cast<int64_t>(count * 1'000'000'000ull / std::max<DWORD>(format_.nAvgBytesPerSec, 1));
-    };
-    WAVEHDR* played = nullptr;
     size_t done = 0;
     {
-        std::lock_guard lock(mutex_);
-        // Buffers whose play time is over go back, oldest first.
-        WAVEHDR* last = nullptr;
-        while (head_ && head_ != unpulled_ && static_cast<int64_t>(head_->reserved) <= now) {
-            WAVEHDR* header = PopHead();
-            (last ? last->lpNext : played) = header;
-            last = header;
-        }
-        const int64_t start = std::max(playEnd_, now);
-        while (done < bytes && unpulled_) {
+        std::unique_lock lock(mutex_);
+        // The first pull after a start may come while the opener is still
+        // queuing its set; what it takes waits for the next pull.
+        const bool giveBack = pulledSinceStart_;
+        pulledSinceStart_ = true;
+        for (;;) {
+            // A buffer the device has taken goes back at once, so the client
+            // can queue it again before it is missed, even within this pull.
+            if (giveBack && head_ && head_ != unpulled_) {
+                WAVEHDR* taken = PopHead();
+                lock.unlock();
+                GiveBack(taken);
+                lock.lock();
+                continue;
+            }
+            if (done == bytes || !unpulled_)
+                break;
             WAVEHDR* header = unpulled_;
             const size_t offset = header->reserved;
             const size_t count = std::min<size_t>(header->dwBufferLength - offset, bytes - done);
             CopyBytes(out + done, header->lpData + offset, count);
             header->reserved += count;
             done += count;
-            if (header->reserved >= header->dwBufferLength) {
-                header->reserved = static_cast<DWORD_PTR>(start + playTime(done));
+            if (header->reserved >= header->dwBufferLength)
                 unpulled_ = header->lpNext;
-            }
         }
-        // Silence where the queue ran dry holds no later buffer back.
-        if (done > 0)
-            playEnd_ = start + playTime(done);
     }
     const int silence = format_.wBitsPerSample == 8 ? 0x80 : 0;
     std::memset(out + done, silence, bytes - done);
-    GiveBackAll(played);
 }
 
 void WaveDevice::Record(const uint8_t* in, size_t bytes)

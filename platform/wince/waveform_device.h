@@ -73,11 +73,11 @@ public:
     void NotifyClose();
 
     // For backends, on their own thread. Play fills Out with queued output
-    // (silence where the queue has none); a buffer pulled whole goes back at
-    // a later Play once its audio has had its play time, counted from the
-    // pull on as if the pulls played back to back, so buffers never come back
-    // faster than real time. Record spreads In over queued input buffers
-    // while recording runs; each buffer filled goes back at once.
+    // (silence where the queue has none); the device sets the pace: a buffer
+    // pulled whole goes back at once, within the same Play, which goes on
+    // into it if the client queues it again there; only what the first Play
+    // after a start takes waits for the next. Record spreads In over queued
+    // input buffers while recording runs; each buffer filled goes back at once.
     void Play(uint8_t* out, size_t bytes);
     void Record(const uint8_t* in, size_t bytes);
     // Test drivers: one whole buffer at a time, whether pulled or not, at
@@ -109,13 +109,12 @@ private:
     // Every header's flags and links change only under the mutex.
     WAVEHDR* head_ = nullptr;
     WAVEHDR* tail_ = nullptr;
-    // Output: the first queued buffer not yet pulled whole. Those before it
-    // wait for their play time, which their reserved word then holds (in
-    // nanoseconds of the steady clock); the one being pulled holds the bytes
-    // pulled so far there.
+    // Output: the first queued buffer not yet pulled whole; its reserved word
+    // holds the bytes pulled so far. Those before it have been taken; only the
+    // first pull after a start leaves any there.
     WAVEHDR* unpulled_ = nullptr;
     bool pulling_ = false;
-    int64_t playEnd_ = 0; // when the audio pulled so far has played
+    bool pulledSinceStart_ = false;
     size_t queued_ = 0;
     bool started_ = false;
     bool closing_ = false;

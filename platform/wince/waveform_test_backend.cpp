@@ -73,6 +73,16 @@ bool CompleteTestWaveOut(HWAVEOUT device, std::vector<uint8_t>* played)
     return out && out->PlayNext(played);
 }
 
+bool PullTestWaveOut(HWAVEOUT device, size_t bytes, std::vector<uint8_t>* pulled)
+{
+    const std::shared_ptr<WaveDevice> out = FindWaveDevice(device, WaveDirection::Out);
+    if (!out)
+        return false;
+    pulled->resize(bytes);
+    out->Play(pulled->data(), bytes);
+    return true;
+}
+
 bool FillTestWaveIn(HWAVEIN device, const void* data, size_t bytes)
 {
     const std::shared_ptr<WaveDevice> in = FindWaveDevice(device, WaveDirection::In);

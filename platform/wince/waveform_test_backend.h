@@ -22,6 +22,10 @@ void SetTestWaveDeviceCount(UINT outputs, UINT inputs);
 
 // Plays the oldest queued output buffer: Played receives its bytes. False when nothing is queued.
 bool CompleteTestWaveOut(HWAVEOUT device, std::vector<uint8_t>* played = nullptr);
+// Pulls Bytes of output as a real driver does, on the caller's thread, which
+// then gets the messages: Pulled receives them, silence where the queue has
+// none. False for a handle that is not open output.
+bool PullTestWaveOut(HWAVEOUT device, size_t bytes, std::vector<uint8_t>* pulled);
 // Records Bytes (at most the buffer's length) into the oldest queued input
 // buffer and gives it back. False when nothing is queued or recording is stopped.
 bool FillTestWaveIn(HWAVEIN device, const void* data, size_t bytes);

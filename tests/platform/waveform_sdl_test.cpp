@@ -1,5 +1,8 @@
 #include "platform/wince/waveform.h"
+#include "platform/wince/waveform_test_backend.h"
+#include "tests/platform/numbered_wave_client.h"
 #include "tests/platform/waveform_log.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 // The real backend, on SDL's drivers that need no sound card: "dummy" plays
 // and records silence in real time, "disk" writes output to and reads input
@@ -37,19 +41,26 @@ class WaveformSdl : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("zandrovel-waveform-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
         previousDriver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
     }
-    void TearDown() override
-    {
-        setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1); }
 
     void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+
+    // The disk driver, writing its output to a file of the test's folder.
+    std::filesystem::path UseDiskOutput()
+    {
+        UseDriver("disk");
+        const auto file = folder / "out.raw";
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        return file;
+    }
+
+    static std::vector<char> ReadAll(const std::filesystem::path& file)
+    {
+        std::ifstream stream(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
 
     // The default output at 8,000 Hz, 16-bit stereo, reporting to the log.
     MMRESULT OpenDefaultOut(HWAVEOUT& out)
@@ -66,7 +77,8 @@ protected:
         return OpenDefaultOut(out);
     }
 
-    std::filesystem::path folder;
+    TTempFolder temp;
+    const std::filesystem::path& folder = temp.Path();
     std::string previousDriver;
     WaveLog log;
 };
@@ -94,25 +106,6 @@ TEST_F(WaveformSdl, DefaultOutputPlaysQueuedBuffersAgainAndAgain)
         EXPECT_NE(entry.Thread, std::this_thread::get_id());
 }
 
-// However far ahead SDL's thread pulls, a buffer comes back only once its
-// audio has had its play time: nine buffers of 10 ms take at least 90 ms.
-TEST_F(WaveformSdl, BuffersComeBackNoFasterThanTheyPlay)
-{
-    HWAVEOUT out = 0;
-    if (const MMRESULT opened = OpenRequeuingOutput(out); opened != MMSYSERR_NOERROR)
-        GTEST_SKIP() << "SDL's dummy driver did not open: " << ResultName(opened);
-    Buffers buffers;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(buffers.QueueOut(out));
-    ASSERT_TRUE(WaitFor([&] { return log.Headers(MM_WOM_DONE).size() >= 9; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
-    log.Requeue = false;
-    EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
-    for (WAVEHDR& header : buffers.headers)
-        EXPECT_EQ(waveOutUnprepareHeader(out, &header, sizeof header), MMSYSERR_NOERROR);
-    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
-}
-
 TEST_F(WaveformSdl, ADeviceIdBeyondSdlsDevicesIsRefused)
 {
     UseDriver("dummy");
@@ -137,9 +130,7 @@ TEST_F(WaveformSdl, WithoutADriverTheOpenFails)
 
 TEST_F(WaveformSdl, TheBytesQueuedReachTheDiskDriversFileInOrder)
 {
-    UseDriver("disk");
-    const auto file = folder / "out.raw";
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    const auto file = UseDiskOutput();
     HWAVEOUT out = 0;
     const MMRESULT opened = OpenDefaultOut(out);
     if (opened != MMSYSERR_NOERROR)
@@ -152,8 +143,7 @@ TEST_F(WaveformSdl, TheBytesQueuedReachTheDiskDriversFileInOrder)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 
-    std::ifstream stream(file, std::ios::binary);
-    const std::vector<char> written{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    const std::vector<char> written = ReadAll(file);
     const std::vector<char> queued = buffers.Joined();
     // Silence may come before the buffers (SDL runs before the first write) and after them.
     const auto first = std::find_if(written.begin(), written.end(), [](char byte) { return byte != 0; });
@@ -162,6 +152,42 @@ TEST_F(WaveformSdl, TheBytesQueuedReachTheDiskDriversFileInOrder)
     EXPECT_TRUE(std::all_of(first + static_cast<ptrdiff_t>(queued.size()), written.end(),
                             [](char byte) { return byte == 0; }));
 }
+
+class DiskDriverRate : public WaveformSdl, public testing::WithParamInterface<DWORD> {};
+
+// The disk driver sleeps whole milliseconds between pulls, so at these rates
+// it takes audio 5 to 7 % faster than the system clock runs; the client, which
+// queues each buffer again as it comes back, still has every buffer it filled
+// written out, in order, with no silence between them.
+TEST_P(DiskDriverRate, TheFileHoldsEveryBufferFilledBackToBack)
+{
+    const auto file = UseDiskOutput();
+    const DWORD rate = GetParam();
+    constexpr int16_t Buffers = 50; // half a second
+    NumberedWaveClient client(3, rate / 100 * 4, Buffers);
+    const WAVEFORMATEX format = Pcm(2, rate, 16);
+    HWAVEOUT out = 0;
+    const MMRESULT opened =
+        waveOutOpen(&out, WAVE_MAPPER, &format, &NumberedWaveClient::Receive, client.Instance(), FunctionCallback);
+    if (opened != MMSYSERR_NOERROR)
+        GTEST_SKIP() << "SDL's disk driver did not open: " << ResultName(opened);
+    ASSERT_TRUE(client.QueueSet(out));
+    ASSERT_TRUE(WaitFor([&] { return TestWaveDevice(out)->Queued == 0; }));
+    EXPECT_EQ(client.Filled(), Buffers);
+    EXPECT_TRUE(client.UnprepareSet(out));
+    ASSERT_EQ(waveOutClose(out), MMSYSERR_NOERROR); // SDL writes the last pull before it lets go
+
+    const std::vector<int16_t> samples = AsSamples(ReadAll(file));
+    EXPECT_EQ(NumberedOutputFault(samples, client.SamplesPerBuffer(), Buffers), "");
+    EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](int16_t sample) { return sample != 0; }),
+              static_cast<ptrdiff_t>(Buffers * client.SamplesPerBuffer()))
+        << "every buffer filled is in the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaveformSdl, DiskDriverRate, testing::Values(22050u, 48000u),
+                         [](const testing::TestParamInfo<DWORD>& info) {
+                             return "At" + std::to_string(info.param) + "Hz";
+                         });
 
 TEST_F(WaveformSdl, RecordedBytesFromTheDiskDriversFileFillTheBuffersInOrder)
 {

@@ -1,11 +1,15 @@
 #include "platform/wince/waveform.h"
 #include "platform/wince/waveform_test_backend.h"
+#include "tests/platform/numbered_wave_client.h"
 #include "tests/platform/waveform_log.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -281,6 +285,120 @@ TEST_F(Waveform, ResetGivesEveryQueuedBufferBackBeforeItReturns)
     std::vector<uint8_t> played;
     ASSERT_TRUE(CompleteTestWaveOut(out, &played));
     EXPECT_EQ(played, std::vector<uint8_t>(8, 0x12));
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+// ---- a device pulling on its own clock ----
+
+// As SDL's disk driver pulls at 22,050 Hz: 256 frames at a time, while the
+// client's buffers hold 10 ms (220 frames), three of them queued.
+constexpr DWORD PullRate = 22050;
+constexpr size_t FrameBytes = 4;
+constexpr size_t BufferBytes = PullRate / 100 * FrameBytes;
+constexpr size_t PullBytes = 256 * FrameBytes;
+constexpr size_t SetSize = 3;
+
+class PullingDevice : public Waveform {
+protected:
+    HWAVEOUT OpenNumbered(NumberedWaveClient& client)
+    {
+        HWAVEOUT out = Sentinel;
+        const WAVEFORMATEX format = Pcm(2, PullRate, 16);
+        EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &NumberedWaveClient::Receive,
+                                         client.Instance(), FunctionCallback)),
+                  "MMSYSERR_NOERROR");
+        return out;
+    }
+
+    // Pulls Bytes into Output; the whole set is queued again afterwards.
+    void Pull(HWAVEOUT out, size_t bytes, std::vector<uint8_t>& output)
+    {
+        std::vector<uint8_t> pulled;
+        ASSERT_TRUE(PullTestWaveOut(out, bytes, &pulled));
+        output.insert(output.end(), pulled.begin(), pulled.end());
+        EXPECT_EQ(TestWaveDevice(out)->Queued, SetSize) << "after " << output.size() << " bytes";
+    }
+
+    void Close(HWAVEOUT out, NumberedWaveClient& client)
+    {
+        client.StopFilling();
+        EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+        EXPECT_TRUE(client.UnprepareSet(out));
+        EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+    }
+};
+
+struct DeviceClockCase {
+    const char* name;
+    double pace; // the device's clock against the system's
+};
+
+void PrintTo(const DeviceClockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeviceClock : public PullingDevice, public testing::WithParamInterface<DeviceClockCase> {};
+
+// Whether the device's clock runs ahead of the system's or behind it, each
+// buffer goes back once the device has taken it, so the client queues it again
+// in time and the device never gets silence.
+TEST_P(DeviceClock, EveryBufferReachesTheDeviceBackToBack)
+{
+    NumberedWaveClient client(SetSize, BufferBytes, SHRT_MAX);
+    const HWAVEOUT out = OpenNumbered(client);
+    ASSERT_TRUE(client.QueueSet(out));
+    const std::chrono::duration<double> pullTime(static_cast<double>(PullBytes / FrameBytes) / PullRate /
+                                                 GetParam().pace);
+    std::vector<uint8_t> output;
+    const auto start = std::chrono::steady_clock::now();
+    for (int pull = 0; pull < 40; ++pull) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::nanoseconds>(pullTime * pull));
+        Pull(out, PullBytes, output);
+    }
+    EXPECT_EQ(NumberedOutputFault(AsSamples(output), client.SamplesPerBuffer(), SHRT_MAX), "");
+    Close(out, client);
+}
+
+const DeviceClockCase kDeviceClocks[] = {{"SevenPercentFast", 1.07}, {"SevenPercentSlow", 0.93}};
+
+INSTANTIATE_TEST_SUITE_P(Waveform, DeviceClock, testing::ValuesIn(kDeviceClocks),
+                         [](const testing::TestParamInfo<DeviceClockCase>& info) { return info.param.name; });
+
+// A device may take more than the whole set at once: the buffers go back as
+// it takes them, and the same pull goes on into them once queued again.
+TEST_F(PullingDevice, APullLargerThanTheSetGoesOnIntoBuffersQueuedAgainDuringIt)
+{
+    NumberedWaveClient client(SetSize, BufferBytes, SHRT_MAX);
+    const HWAVEOUT out = OpenNumbered(client);
+    ASSERT_TRUE(client.QueueSet(out));
+    std::vector<uint8_t> output;
+    Pull(out, PullBytes, output);
+    for (int pull = 0; pull < 3; ++pull)
+        Pull(out, 3 * SetSize * BufferBytes + FrameBytes, output);
+    EXPECT_EQ(NumberedOutputFault(AsSamples(output), client.SamplesPerBuffer(), SHRT_MAX), "");
+    Close(out, client);
+}
+
+// The first pull may come while the opener is still queuing its set: what it
+// takes goes back at the next pull, after the set, and in turn.
+TEST_F(Waveform, NothingComesBackDuringTheFirstPull)
+{
+    const HWAVEOUT out = OpenOut();
+    Buffers buffers;
+    ASSERT_TRUE(buffers.QueueOut(out, 1));
+    std::vector<uint8_t> pulled;
+    ASSERT_TRUE(PullTestWaveOut(out, 24, &pulled));
+    std::vector<uint8_t> expected(24, 0);
+    std::fill(expected.begin(), expected.begin() + 8, 0x10);
+    EXPECT_EQ(pulled, expected) << "buffer 0, then silence";
+    EXPECT_TRUE(log.Headers(MM_WOM_DONE).empty());
+    ASSERT_EQ(waveOutPrepareHeader(out, &buffers.headers[1], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(out, &buffers.headers[1], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_TRUE(PullTestWaveOut(out, 8, &pulled));
+    EXPECT_EQ(pulled, std::vector<uint8_t>(8, 0x11));
+    EXPECT_EQ(log.Headers(MM_WOM_DONE), buffers.Headers(2));
+    EXPECT_EQ(log.Entries().back().Thread, std::this_thread::get_id()) << "on the pulling thread";
     EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
