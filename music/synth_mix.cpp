@@ -99,9 +99,13 @@ void TSynth::MixVoices(int32_t frameCount)
         return;
     }
     if (VoiceCount == 0) {
-        std::memset(Output, 0, sizeof(TStereoFrame) * static_cast<size_t>(frameCount));
+        if (frameCount > SilentFrames) {
+            std::memset(Output, 0, sizeof(TStereoFrame) * static_cast<size_t>(frameCount));
+            SilentFrames = frameCount;
+        }
         return;
     }
+    SilentFrames = 0;
     TMixSums sums;
     const int32_t sampleCount = 2 * frameCount;
     sums.AnyNarrow = false;
