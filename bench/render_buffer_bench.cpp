@@ -86,6 +86,8 @@ BENCHMARK(RenderOneBuffer)
     ->Args({1, 8})
     ->Args({16, 1})
     ->Args({8, 2})
+    // Idle tracks: what a song of many silent tracks costs a buffer.
+    ->Args({1024, 0})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

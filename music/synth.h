@@ -95,6 +95,10 @@ struct TStereoFrame {
 struct TSynth {
     TMusic* Music;
     int32_t VoiceCount;
+    // Frames at the start of Output that a render without voices cleared and
+    // no render has written since (Output is written by Render alone), so
+    // that an idle synthesiser clears its block once, not at every buffer.
+    int32_t SilentFrames = 0;
     TVoice Voices[MaxVoices];
     // Aligned for the vector stores of the mix.
     alignas(64) TStereoFrame Output[MaxFramesPerBuffer];

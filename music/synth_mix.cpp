@@ -1,6 +1,7 @@
 #include "app/value_helpers.h"
 #include "music/mix_kernels.h"
 #include "music/synth.h"
+#include "music/wrapping_int.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,12 +17,6 @@ namespace {
 // one stays representable when any rate is added; longer samples play this
 // many frames and end there.
 constexpr int32_t MaxPlayableFrames = std::numeric_limits<int32_t>::max() / UnityRate;
-
-int32_t SaturateToInt32(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 bool Loops(const TVoice& voice)
 {
@@ -104,9 +99,13 @@ void TSynth::MixVoices(int32_t frameCount)
         return;
     }
     if (VoiceCount == 0) {
-        std::memset(Output, 0, sizeof(TStereoFrame) * static_cast<size_t>(frameCount));
+        if (frameCount > SilentFrames) {
+            std::memset(Output, 0, sizeof(TStereoFrame) * static_cast<size_t>(frameCount));
+            SilentFrames = frameCount;
+        }
         return;
     }
+    SilentFrames = 0;
     TMixSums sums;
     const int32_t sampleCount = 2 * frameCount;
     sums.AnyNarrow = false;

@@ -5,6 +5,7 @@
 #include "music/synth.h"
 #include "music/wrapping_int.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +23,8 @@ struct TNoteGains {
     int32_t Right;
 };
 
+// Volume x level wraps only beyond gains of 16 million, 20,000 times a
+// sample's own level, where every sample but the quietest clips anyway.
 TNoteGains NoteGains(const TInstrument& instrument, const TSampleSlot& slot, int32_t volume, int32_t velocity,
                      int32_t pan)
 {
@@ -47,9 +50,18 @@ int32_t NearestSampledKey(const TInstrument& instrument, int32_t note)
     return key;
 }
 
+// Wraps only beyond 178 million octaves, far from any note a key can play.
 int32_t Octaves(int32_t octaves)
 {
     return WrapMul(octaves, SemitonesPerOctave);
+}
+
+// The interval times Speed in 64 bits: at low output rates the rates run into
+// millions, and a 32-bit product would send the glide the wrong way. Only a
+// step that no 32-bit value holds is cut to the nearest one.
+int32_t GlideStep(int32_t fromRate, int32_t toRate, int32_t speed)
+{
+    return SaturateToInt32((int64_t{toRate} - fromRate) * speed / GlideStepScale);
 }
 
 } // namespace
@@ -90,6 +102,7 @@ void TSynth::NoteOn(int32_t id, int32_t pitch, int32_t octave, int32_t velocity,
         const bool heldAsAsked = !glide.HeldOnly || !last.Released;
         const bool pedalAsAsked = !glide.PedalOnly || pedal != 0;
         const bool nearEnough = std::llabs(int64_t{last.Note} - note) <= glide.Depth / 4;
+        // Wraps only where the gains of NoteGains would.
         const int64_t loudness = WrapMul(volume, velocity) / FullVolume;
         const bool quietEnough =
             loudness - (int64_t{glide.Amount} + GlideMarginBias) < int64_t{last.GainL} + last.GainR;
@@ -97,13 +110,14 @@ void TSynth::NoteOn(int32_t id, int32_t pitch, int32_t octave, int32_t velocity,
             // The same sample plays on and slides to the new pitch.
             last.Id = id;
             last.Released = false;
-            const int32_t step = WrapMul(decay, 3);
-            last.GainL = MinValue(WrapAdd(last.GainL, step), gains.Left);
-            last.GainR = MinValue(WrapAdd(last.GainR, step), gains.Right);
+            // In 64 bits: three times a decay above 715 million would wrap to a fall.
+            const int64_t step = int64_t{decay} * 3;
+            last.GainL = static_cast<int32_t>(std::min<int64_t>(last.GainL + step, gains.Left));
+            last.GainR = static_cast<int32_t>(std::min<int64_t>(last.GainR + step, gains.Right));
             last.Pedal = pedal;
             last.GlideRate = last.Rate;
             last.Rate = rateFor(last.SlotKey);
-            last.GlideStep = WrapMul(WrapSub(last.Rate, last.GlideRate), glide.Speed) / GlideStepScale;
+            last.GlideStep = GlideStep(last.GlideRate, last.Rate, glide.Speed);
             return;
         }
     }

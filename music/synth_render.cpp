@@ -4,6 +4,7 @@
 
 void TSynth::Render(int32_t frameCount)
 {
+    // Wraps only after 2^31 steps, 248 days of rendering.
     Ticks = WrapAdd(Ticks, 1);
     // Repeats are appended during the step and so are stepped after the
     // voices that were there; a removed voice hands its index to the next.

@@ -23,9 +23,11 @@ void Decay(TVoice& voice, int32_t ticks)
 {
     // Every voice of one synthesiser loses this 1 in the same steps.
     const int32_t decay = voice.Decay > 0 ? voice.Decay : 1;
+    // Held at the lowest gain, which a repeat's gain may reach, rather than
+    // wrapped round to the loudest.
     if (ticks % (decay / 100 + 1) == 0) {
-        voice.GainL = WrapSub(voice.GainL, 1);
-        voice.GainR = WrapSub(voice.GainR, 1);
+        voice.GainL = SaturateToInt32(int64_t{voice.GainL} - 1);
+        voice.GainR = SaturateToInt32(int64_t{voice.GainR} - 1);
     }
     int64_t divisor;
     if (voice.Released && !IsSustained(voice)) {
@@ -40,6 +42,7 @@ void Decay(TVoice& voice, int32_t ticks)
 }
 
 // Counts the held steps of one effect; true when the effect acts in this step.
+// The count would wrap only after 2^31 steps, 248 days of one held voice.
 bool EffectActs(const TSynthEffect& effect, const TVoice& voice, int32_t& heldTicks)
 {
     if ((!effect.PedalOnly || voice.Pedal != 0) && !voice.Released) {
@@ -60,27 +63,40 @@ void ApplyGlide(TVoice& voice)
     if (distance < std::llabs(int64_t{voice.GlideStep})) {
         voice.GlideRate = voice.CurrentRate;
     } else {
-        voice.GlideRate = WrapAdd(voice.GlideRate, voice.GlideStep);
+        // A glide heading away (a negative Speed) stops at the end of the range.
+        voice.GlideRate = SaturateToInt32(int64_t{voice.GlideRate} + voice.GlideStep);
     }
     voice.CurrentRate = voice.GlideRate;
 }
 
-void ApplyVibrato(TVoice& voice, const TSynthEffect& effect)
+// The phases of vibrato and tremolo wrap only after 2^31 thousandths of a
+// radian: at a full turn a step (a Speed of 6,283; faster ones only alias)
+// that is 57 minutes of one voice.
+int32_t AdvancedPhase(int32_t phase, int32_t speed)
 {
-    voice.VibratoPhase = WrapAdd(voice.VibratoPhase, effect.Speed);
-    const int32_t swing = RoundLow32(std::sin(voice.VibratoPhase / 1000.0) * effect.Depth);
-    const int32_t drift = WrapMul(voice.VibratoPhase, effect.Amount) / 10000;
-    voice.CurrentRate = WrapAdd(voice.CurrentRate, WrapAdd(swing, drift));
+    return WrapAdd(phase, speed);
 }
 
+// The drift and the sum in 64 bits: Phase x Amount passes 2^31 within a
+// held note (a Speed of 300 and an Amount of 1,000 take 72 seconds), and the
+// rates themselves come near 2^31.
+void ApplyVibrato(TVoice& voice, const TSynthEffect& effect)
+{
+    voice.VibratoPhase = AdvancedPhase(voice.VibratoPhase, effect.Speed);
+    const int32_t swing = RoundLow32(std::sin(voice.VibratoPhase / 1000.0) * effect.Depth);
+    const int64_t drift = int64_t{voice.VibratoPhase} * effect.Amount / 10000;
+    voice.CurrentRate = SaturateToInt32(int64_t{voice.CurrentRate} + swing + drift);
+}
+
+// A and B each fit in 32 bits; their sums with the gain may not.
 void ApplyTremolo(TVoice& voice, const TSynthEffect& effect)
 {
-    voice.TremoloPhase = WrapAdd(voice.TremoloPhase, effect.Speed);
+    voice.TremoloPhase = AdvancedPhase(voice.TremoloPhase, effect.Speed);
     const double s = std::sin(voice.TremoloPhase / 1000.0);
-    const int32_t a = RoundLow32(s * effect.Depth);
-    const int32_t b = RoundLow32(s * effect.Amount);
-    voice.CurrentGainL = WrapAdd(voice.CurrentGainL, WrapSub(a, b));
-    voice.CurrentGainR = WrapAdd(voice.CurrentGainR, WrapAdd(a, b));
+    const int64_t a = RoundLow32(s * effect.Depth);
+    const int64_t b = RoundLow32(s * effect.Amount);
+    voice.CurrentGainL = SaturateToInt32(voice.CurrentGainL + a - b);
+    voice.CurrentGainR = SaturateToInt32(voice.CurrentGainR + a + b);
 }
 
 } // namespace
@@ -91,6 +107,7 @@ void TSynth::ApplyRepeat(int32_t& index)
 {
     const TSynthEffect& effect = Effects.Repeat;
     TVoice& voice = Voices[index];
+    // Wraps only after 2^31 steps, 248 days of one voice.
     voice.RepeatSteps = WrapAdd(voice.RepeatSteps, 1);
     // A Speed of 0 asks for no repeats; beyond RepeatInterval it asks for one every step.
     if (effect.Speed == 0) {
@@ -104,13 +121,15 @@ void TSynth::ApplyRepeat(int32_t& index)
         return;
     }
     const TVoice v = voice;
-    const int32_t swing =
-        RoundLow32(std::sin(v.RepeatSteps / 50.0) * static_cast<double>(WrapMul(WrapSub(effect.Depth, 1), 50)));
-    const int32_t gainStep = WrapMul(effect.Amount, v.RepeatSteps) / 100;
+    // The swing, the gain step and the sums in 64 bits: Depth and Amount may be
+    // any 32-bit value, and the count of active steps only grows.
+    const double swingRange = static_cast<double>((int64_t{effect.Depth} - 1) * 50);
+    const auto swing = static_cast<int64_t>(std::nearbyint(std::sin(v.RepeatSteps / 50.0) * swingRange));
+    const int64_t gainStep = int64_t{effect.Amount} * v.RepeatSteps / 100;
     const bool dropsOldest = VoiceCount >= MaxVoices;
-    AddVoice(v.Id, v.Kind, v.Note, v.SlotKey, WrapAdd(v.Rate, swing), v.Remaining, WrapAdd(v.StartGainL, gainStep),
-             WrapAdd(v.StartGainR, gainStep), v.Decay, v.Percussive, v.LoopMode, v.LoopStart, v.LoopEnd,
-             v.SustainMode, v.Pedal, v.Wave, false);
+    AddVoice(v.Id, v.Kind, v.Note, v.SlotKey, SaturateToInt32(v.Rate + swing), v.Remaining,
+             SaturateToInt32(v.StartGainL + gainStep), SaturateToInt32(v.StartGainR + gainStep), v.Decay,
+             v.Percussive, v.LoopMode, v.LoopStart, v.LoopEnd, v.SustainMode, v.Pedal, v.Wave, false);
     if (dropsOldest) {
         --index;
     }

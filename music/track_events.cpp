@@ -20,6 +20,8 @@ void StartAudioVoice(TTrack& track, int32_t id, int32_t octave, int32_t velocity
     if (!wave)
         return;
     const TSynthParams& master = track.Owner->MasterSynth.Params;
+    // Octaves x 12 and volume x level wrap only far beyond any note a key
+    // plays and any gain that does not clip every sample.
     const int32_t note = WrapAdd(WrapAdd(WrapAdd(WrapMul(OctaveSemitones, octave), transpose),
                                          WrapMul(OctaveSemitones, octaveShift)),
                                  WrapAdd(master.Transpose, WrapMul(OctaveSemitones, master.Octave)));

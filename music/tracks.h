@@ -67,8 +67,8 @@ public:
     uint32_t ChordKeys = 0; // bit k: key k mod 24 is held on a live chord track
     // Whether some track was soloed when the current sequencer step began.
     bool Soloed = false;
-    // The step visits every queue, busy or not: the walk the usual one
-    // must match, for comparing the two.
+    // The step visits every queue, busy or not, in a plain loop: the walk
+    // the usual one must match, for comparing the two.
     bool VisitEveryQueue = false;
 
 private:
@@ -82,6 +82,8 @@ private:
     void PlaySongSections();
     // True when some queue held waiting sections.
     bool PlayQueues(int32_t time);
+    // One queue's part of the step; true when sections waited on it.
+    bool PlayQueue(int32_t index, int32_t time);
     void EndSong(int32_t length);
     // A fixed-length section starts RestartOffset ms into its tracks.
     void RestartSection(const TSection& section, int32_t time);

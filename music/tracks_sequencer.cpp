@@ -141,6 +141,11 @@ void TTracks::PlaySongSections()
 bool TTracks::PlayQueues(int32_t time)
 {
     bool anyWaiting = false;
+    if (VisitEveryQueue) {
+        for (int32_t index = 0; index < QueueCount; ++index)
+            anyWaiting = PlayQueue(index, time) || anyWaiting;
+        return anyWaiting;
+    }
     // The busy queues in index order, as a walk over all of them meets them:
     // the others would do nothing. A queue that a visit makes busy further
     // on is visited in this step; one further back in the next.
@@ -151,19 +156,25 @@ bool TTracks::PlayQueues(int32_t time)
                 break;
             bit += std::countr_zero(pending);
             const int32_t index = word * QueueWordBits + bit;
-            TSectionQueue& queue = Queues[index];
-            // Counted before the queue moves on in this step.
-            if (queue.Count > 0)
-                anyWaiting = true;
-            if (!queue.CurrentSection)
-                NextSection(index, time);
-            if (queue.CurrentSection)
-                PlaySection(queue.CurrentSection, time, index, queue.ChordMask);
+            anyWaiting = PlayQueue(index, time) || anyWaiting;
+            const TSectionQueue& queue = Queues[index];
             if (queue.Count == 0 && !queue.CurrentSection && queue.ChordMask == 0)
                 BusyQueues[word] &= ~(uint64_t{1} << bit);
         }
     }
     return anyWaiting;
+}
+
+bool TTracks::PlayQueue(int32_t index, int32_t time)
+{
+    TSectionQueue& queue = Queues[index];
+    // Counted before the queue moves on in this step.
+    const bool waiting = queue.Count > 0;
+    if (!queue.CurrentSection)
+        NextSection(index, time);
+    if (queue.CurrentSection)
+        PlaySection(queue.CurrentSection, time, index, queue.ChordMask);
+    return waiting;
 }
 
 // The voices decay rather than stop, and the position rests on the song's end.

@@ -1,6 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The synthesiser's 32-bit arithmetic wraps on overflow (two's complement)
 // instead of being undefined: values read from a music file can be anything,
@@ -41,4 +43,12 @@ inline int32_t RoundLow32(double x)
         return 0;
     }
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(r)));
+}
+
+// The nearest 32-bit value, for results whose true value a wrap would turn
+// into one of another sign or size.
+inline int32_t SaturateToInt32(int64_t value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }

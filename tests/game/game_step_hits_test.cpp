@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -110,12 +111,17 @@ TEST_F(GameHits, Enemy1HitsRightOfTheMiddleAtTheCraftsDepthOrAnywhereWhileFiring
         {"firing, not level", true, -1, 10, 0, Far, false, 5},
         {"firing, just outside the height window", true, -1, 10, 1, 0, false, 5},
         {"firing, left of 0", true, -1, -10, 0, 0, false, 5},
+        {"firing, at 0", true, -1, 0, 0, 0, true, 6},
+        {"firing, just left of 0", true, -1, -1, 0, 0, false, 5},
     };
     for (const HitCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Every draw of the case's step 0: enemy 1 creeps by none and stands at X in the test.
+        std::optional<ScriptedDraws> noCreep;
         StepCase(c, [&](int32_t x, int32_t below) {
             PlaceEnemy1(x, below);
             form->FSpeed = 3;
+            noCreep.emplace(std::vector<uint32_t>{0});
         });
         EXPECT_EQ(form->FEnemy1X == -W, c.hit);
         EXPECT_EQ(form->FLives, c.lives);

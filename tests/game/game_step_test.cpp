@@ -119,6 +119,47 @@ TEST_F(GameStep, TheLaserFiresWhileLivesRemainAndNotWhenTheGameIsOver)
     EXPECT_EQ(LaserPixels(form->imgMain.Canvas(), W, form->FShipY + form->LastStep().ShipH / 2 - 3), 0);
 }
 
+// Enemy 1 is drawn behind the craft while a quarter of its scale is below the
+// craft's depth, and over it from there on.
+TEST_F(GameStep, Enemy1PassesBehindTheCraftOnlyWhileAQuarterOfItsScaleIsBelowTheCraftsDepth)
+{
+    ShowActive();
+    form->FormMouseDown(form, mbLeft, ssLeft, W / 2 + 51, H / 2);
+    Step(60);
+    ASSERT_EQ(form->FShipDX, 51);
+    AwayToTheLeft();
+    // Every draw 0: the background stays, enemy 1 shows frame 0 and does not creep.
+    const ScriptedDraws draws({0});
+    HoldTheCraftsSize();
+    Step();
+    const TStepValues craftStep = form->LastStep();
+    const int32_t x = W - craftStep.ShipW + form->FShipDX / 15 - W / 50 + craftStep.ShipW / 2;
+    const int32_t y = form->FShipY + craftStep.ShipH / 2;
+    const uint32_t craft = PixelAt(form->imgMain.Canvas(), x, y);
+    ASSERT_NE(craft, AsPixel(form->imgMain.Canvas().Brush.Color)) << "the craft's middle is drawn";
+
+    const int32_t w1 = form->imgEnemy1.Picture().Width();
+    const int32_t f1 = form->imgEnemy1.Picture().Height() / Enemy1Frames;
+    const struct {
+        int32_t scale;
+        bool craftOnTop;
+    } cases[] = {{200, true}, {204, false}}; // a quarter of the scale: 50 and 51
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        form->FLives = 5;
+        form->FEnemy1Speed = 0;
+        form->FEnemy1Scale = c.scale;
+        // Enemy 1's middle on the craft's.
+        form->FEnemy1X = x - w1 * c.scale / 400;
+        form->FEnemy1Y = y - f1 * c.scale / 400;
+        HoldTheCraftsSize();
+        Step();
+        ASSERT_EQ(form->LastStep().ShipW, craftStep.ShipW);
+        ASSERT_EQ(form->LastStep().ShipH, craftStep.ShipH);
+        EXPECT_EQ(PixelAt(form->imgMain.Canvas(), x, y) == craft, c.craftOnTop);
+    }
+}
+
 TEST_F(GameStep, TheCraftEasesToItsTargetsExactly)
 {
     ShowActive();
@@ -184,14 +225,6 @@ TEST_F(GameStep, TheBackgroundColourDriftsWithinItsBounds)
         }
     }
 }
-
-// The generator's outputs for the step's draws, in the order the step makes them.
-struct ScriptedDraws {
-    explicit ScriptedDraws(std::vector<uint32_t> values) { UseScriptedDraws(std::move(values)); }
-    ~ScriptedDraws() { UseScriptedDraws({}); }
-    ScriptedDraws(const ScriptedDraws&) = delete;
-    ScriptedDraws& operator=(const ScriptedDraws&) = delete;
-};
 
 TEST_F(GameStep, TheColourAndSpeedDrawsAreAddedFirstAndSubtractedSecond)
 {

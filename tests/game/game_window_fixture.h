@@ -25,6 +25,8 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A pixel of a canvas's bitmap as $00RRGGBB.
 inline uint32_t PixelAt(TCanvas& canvas, int32_t x, int32_t y)
@@ -39,6 +41,14 @@ inline uint32_t AsPixel(TColor color)
 {
     return uint32_t(Red(color)) << 16 | uint32_t(Green(color)) << 8 | Blue(color);
 }
+
+// The generator's outputs for the step's draws, in the order the step makes them.
+struct ScriptedDraws {
+    explicit ScriptedDraws(std::vector<uint32_t> values) { UseScriptedDraws(std::move(values)); }
+    ~ScriptedDraws() { UseScriptedDraws({}); }
+    ScriptedDraws(const ScriptedDraws&) = delete;
+    ScriptedDraws& operator=(const ScriptedDraws&) = delete;
+};
 
 // The real game window on the offscreen platform, with the test audio driver,
 // timers stepped by hand and a seeded generator.

@@ -220,6 +220,40 @@ TEST(SynthMix, FramesBeyondFrameCountKeepTheirContent)
     }
 }
 
+// A synthesiser without voices renders silence into the frames asked for,
+// whatever an earlier render left there and however many frames that was.
+TEST(SynthMix, ARenderWithoutVoicesSilencesTheFramesItRenders)
+{
+    TTestWave ramp(1000, [](int32_t) { return int16_t{7}; });
+    auto synth = MakeSynth();
+    const auto sound = [&] {
+        AddVoice(*synth, {.LoopMode = 2, .LoopStart = 0, .LoopEnd = 1000, .Wave = &ramp.Wave});
+    };
+    // Frames 0..Count-1 hold Inside and the rest of the block Outside.
+    const auto expectBlock = [&](int32_t count, int16_t inside, int16_t outside) {
+        for (int32_t f = 0; f < MaxFramesPerBuffer; ++f) {
+            ASSERT_EQ(synth->Output[f].Left, f < count ? inside : outside) << "frame " << f;
+            ASSERT_EQ(synth->Output[f].Right, f < count ? inside : outside) << "frame " << f;
+        }
+    };
+    sound();
+    synth->Render(MaxFramesPerBuffer);
+    expectBlock(MaxFramesPerBuffer, 7, 7);
+    synth->Reset();
+    synth->Render(80);
+    expectBlock(80, 0, 7);
+    synth->Render(80);
+    expectBlock(80, 0, 7);
+    synth->Render(MaxFramesPerBuffer);
+    expectBlock(MaxFramesPerBuffer, 0, 0);
+    sound();
+    synth->Render(80);
+    expectBlock(80, 7, 0);
+    synth->Reset();
+    synth->Render(80);
+    expectBlock(MaxFramesPerBuffer, 0, 0);
+}
+
 TEST(SynthMix, VoicesWithoutDataAreNotMixedAndKeepTheirGains)
 {
     TWaveData empty;

@@ -246,6 +246,27 @@ TEST_F(SynthNoteOn, AQuietNoteNearTheNewestGlidesOntoIt)
     EXPECT_FALSE(Last().Released) << "the old Id finds nothing";
 }
 
+// At a low output rate the rates run into millions, and the interval times
+// Speed no longer fits in 32 bits; the glide still heads for the new note.
+TEST_F(SynthNoteOn, AGlideBetweenRatesOfMillionsStepsTowardTheNewNote)
+{
+    Sample(14, 8000);
+    SampleRate = 100;
+    TSynthEffect& glide = Synth->Effects.Glide;
+    glide.Enabled = true;
+    glide.Speed = 2480;
+    glide.Depth = 64;
+    glide.PedalOnly = true;
+    Note(1, 82);
+    ASSERT_EQ(Last().Rate, 8322553);
+    Note(2, 68);
+    ASSERT_EQ(Synth->VoiceCount, 1);
+    EXPECT_EQ(Last().Rate, 3707276);
+    EXPECT_EQ(Last().GlideStep, -1397202) << "(3,707,276 - 8,322,553) x 2480 div 8192";
+    Synth->Render(0);
+    EXPECT_EQ(Last().CurrentRate, 8322553 - 1397202);
+}
+
 TEST_F(SynthNoteOn, TheGlideTest)
 {
     struct Case {

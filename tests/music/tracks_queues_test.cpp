@@ -199,6 +199,26 @@ TEST_F(TracksQueuesTest, ALoopingCurrentSectionStaysAndRestartsItsTracks)
     EXPECT_EQ(other.StartTime, 0);
 }
 
+// The first and last queue of each word of the busy-queue set among them.
+TEST_F(TracksQueuesTest, ASectionQueuedOnAnyQueuePlaysItsTracks)
+{
+    AddSection(4, 1);
+    TTrack& track = AddTrack(4);
+    track.InstrumentIndex = AddFixedPitchInstrument(); // plays without a chord
+    track.AddEvent(ekNoteOn, 7, 60, 100, 0, 500);
+    SetSongLength(5000);
+    Play();
+    for (int32_t queue : {0, 63, 64, 127, 128, 191, 192, 255}) {
+        SCOPED_TRACE(queue);
+        tracks_.ClearQueues();
+        track.Synth.Reset();
+        tracks_.QueueSection(queue, tracks_.FindSection(4));
+        Step();
+        EXPECT_EQ(tracks_.Queues[queue].CurrentSection, tracks_.FindSection(4));
+        EXPECT_TRUE(Sounds(track, 7));
+    }
+}
+
 TEST_F(TracksQueuesTest, ClearQueuesEmptiesEveryQueue)
 {
     TSection& looping = AddSection(5, 1, true);

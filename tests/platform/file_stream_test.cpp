@@ -188,4 +188,21 @@ TEST_F(FileStreamTest, BufferedReadsFollowSeeksAndWrites)
     EXPECT_EQ(ReadHostFile(folder.File("song.bin")), bytes + "end");
 }
 
+// The refill leaves the handle at the end of what it read, not where the
+// stream stands, so a write back at the refill's start must move the handle.
+TEST_F(FileStreamTest, AWriteAfterARefillLandsAtTheStreamsPosition)
+{
+    const std::string bytes(100, 'a');
+    WriteHostFile(folder.File("song.bin"), bytes);
+    {
+        TFileStream stream(device, fmOpenReadWrite | fmShareExclusive);
+        std::array<char, 4> got{};
+        EXPECT_EQ(stream.Read(got.data(), 4), 4);
+        EXPECT_EQ(stream.Seek(0, soBeginning), 0);
+        stream.WriteBuffer("WXYZ", 4);
+        EXPECT_EQ(stream.Size(), 100);
+    }
+    EXPECT_EQ(ReadHostFile(folder.File("song.bin")), "WXYZ" + bytes.substr(4));
+}
+
 } // namespace
