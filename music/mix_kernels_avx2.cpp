@@ -6,19 +6,19 @@
 
 namespace {
 
-__attribute__((target("avx2"))) inline __m256i Div768(__m256i x)
+__attribute__((target("avx2"))) inline __m256i DivUnityGain(__m256i x)
 {
-    const __m256i magic = _mm256_set1_epi32(Div768Magic);
+    const __m256i magic = _mm256_set1_epi32(GainDivMagic);
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(x, magic), 32);
     const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(x, 32), magic);
     const __m256i high = _mm256_blend_epi32(even, odd, 0b10101010);
-    return _mm256_sub_epi32(_mm256_srai_epi32(high, Div768Shift), _mm256_srai_epi32(x, 31));
+    return _mm256_sub_epi32(_mm256_srai_epi32(high, GainDivShift), _mm256_srai_epi32(x, 31));
 }
 
 __attribute__((target("avx2"))) inline void AddScaled(int32_t* sums, __m128i pairs, __m256i gains, bool replace)
 {
     auto* out = reinterpret_cast<__m256i*>(sums);
-    const __m256i scaled = Div768(_mm256_mullo_epi32(_mm256_cvtepi16_epi32(pairs), gains));
+    const __m256i scaled = DivUnityGain(_mm256_mullo_epi32(_mm256_cvtepi16_epi32(pairs), gains));
     _mm256_storeu_si256(out, replace ? scaled : _mm256_add_epi32(_mm256_loadu_si256(out), scaled));
 }
 
@@ -58,10 +58,10 @@ __attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& 
     int32_t i = 0;
     for (; i + 8 <= run.Count; i += 8) {
         const __m256i positions = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(first)), offsets);
-        const __m256i indexes = _mm256_srli_epi32(positions, FractionBits);
+        const __m256i indexes = _mm256_srli_epi32(positions, RateFractionBits);
         __m256i pairs;
         if (windowed) {
-            const auto k0 = static_cast<int32_t>(first >> FractionBits);
+            const auto k0 = static_cast<int32_t>(first >> RateFractionBits);
             const int32_t loaded = WindowFramesToLoad(run, k0, Avx2WindowFrames, i + 7);
             const __m256i low = LoadFrames(frames + k0, loaded);
             const __m256i high = LoadFrames(frames + k0 + 8, loaded - 8);

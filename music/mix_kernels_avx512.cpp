@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <immintrin.h>
+#include <limits>
 
 // GCC 12's AVX-512 headers fill unused lanes from a self-initialised
 // variable, which -Wmaybe-uninitialized reports at every use.
@@ -14,13 +15,13 @@
 
 namespace {
 
-__attribute__((target("avx512f"))) inline __m512i Div768(__m512i x)
+__attribute__((target("avx512f"))) inline __m512i DivUnityGain(__m512i x)
 {
-    const __m512i magic = _mm512_set1_epi32(Div768Magic);
+    const __m512i magic = _mm512_set1_epi32(GainDivMagic);
     const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(x, magic), 32);
     const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(x, 32), magic);
     const __m512i high = _mm512_mask_blend_epi32(0xAAAA, even, odd);
-    return _mm512_sub_epi32(_mm512_srai_epi32(high, Div768Shift), _mm512_srai_epi32(x, 31));
+    return _mm512_sub_epi32(_mm512_srai_epi32(high, GainDivShift), _mm512_srai_epi32(x, 31));
 }
 
 __attribute__((target("avx512f"))) inline __mmask16 LowLanes(int32_t lanes)
@@ -57,7 +58,7 @@ __attribute__((target("avx512f"))) inline void AddToSums(int32_t* sums, __m512i 
 
 __attribute__((target("avx512f"))) inline __m512i Scale(__m256i pairs, __m512i gains)
 {
-    return Div768(_mm512_mullo_epi32(_mm512_cvtepi16_epi32(pairs), gains));
+    return DivUnityGain(_mm512_mullo_epi32(_mm512_cvtepi16_epi32(pairs), gains));
 }
 
 __attribute__((target("avx512f"))) inline void AddScaled(int32_t* sums, __m256i pairs, __m512i gains, int32_t frames,
@@ -108,7 +109,7 @@ __attribute__((target("avx512f"))) int32_t FramesPerScaledWindow(int32_t rate)
 }
 
 // Gains up to this pass a 16-bit multiply-add as positive factors.
-constexpr int32_t MaxShortGain = 32767;
+constexpr int32_t MaxShortGain = std::numeric_limits<int16_t>::max();
 
 template <bool ShortGains>
 __attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums, const TMixRun run, __m512i gains,
@@ -130,13 +131,13 @@ __attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums,
     uint32_t first = PositionAt(run, 0);
     for (int32_t i = 0; i < run.Count; i += perPass) {
         const int32_t n = MinValue(run.Count - i, perPass);
-        const auto k0 = static_cast<int32_t>(first >> FractionBits);
+        const auto k0 = static_cast<int32_t>(first >> RateFractionBits);
         const __m512i window = LoadFrames(frames + k0, WindowFramesToLoad(run, k0, ScaledWindowFrames, i + n - 1));
         __m512i low;
         __m512i high;
         if constexpr (ShortGains) {
-            low = Div768(_mm512_madd_epi16(window, leftGain));
-            high = Div768(_mm512_madd_epi16(window, rightGain));
+            low = DivUnityGain(_mm512_madd_epi16(window, leftGain));
+            high = DivUnityGain(_mm512_madd_epi16(window, rightGain));
         } else {
             low = Scale(_mm512_castsi512_si256(window), gains);
             high = Scale(_mm512_extracti64x4_epi64(window, 1), gains);
@@ -144,8 +145,8 @@ __attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums,
         // Positions from the window's first frame on.
         __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first & fractionMask)), pairOffsets);
         for (int32_t g = 0; g < n; g += 8) {
-            const __m512i source = ShortGains ? _mm512_srli_epi32(positions, FractionBits)
-                                              : _mm512_slli_epi32(_mm512_srli_epi32(positions, FractionBits), 1);
+            const __m512i source = ShortGains ? _mm512_srli_epi32(positions, RateFractionBits)
+                                              : _mm512_slli_epi32(_mm512_srli_epi32(positions, RateFractionBits), 1);
             const __m512i lanes = _mm512_add_epi32(source, sides);
             AddToSums(sums + 2 * (i + g), _mm512_permutex2var_epi32(low, lanes, high), MinValue(n - g, 8),
                       run.Replace);
@@ -163,7 +164,7 @@ __attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun
     const __m512i advance = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(run.Rate) * 16));
     for (int32_t i = 0; i < run.Count; i += 16) {
         const __m512i pairs = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), LowLanes(run.Count - i),
-                                                          _mm512_srli_epi32(positions, FractionBits), frames, 4);
+                                                          _mm512_srli_epi32(positions, RateFractionBits), frames, 4);
         AddPairs(sums + 2 * i, pairs, gains, MinValue(run.Count - i, 16), run.Replace);
         positions = _mm512_add_epi32(positions, advance);
     }
@@ -199,12 +200,12 @@ __attribute__((target("avx512f,avx512bw"))) void MixRun32Avx512(int32_t* sums, c
     uint32_t first = PositionAt(run, 0);
     for (int32_t i = 0; i < run.Count; i += perPass) {
         const int32_t n = MinValue(run.Count - i, perPass);
-        const auto k0 = static_cast<int32_t>(first >> FractionBits);
+        const auto k0 = static_cast<int32_t>(first >> RateFractionBits);
         const int32_t loaded = WindowFramesToLoad(run, k0, WindowFrames, i + n - 1);
         const __m512i low = LoadFrames(frames + k0, loaded);
         const __m512i high = LoadFrames(frames + k0 + 16, loaded - 16);
         const __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first)), offsets);
-        const __m512i window = _mm512_sub_epi32(_mm512_srli_epi32(positions, FractionBits), _mm512_set1_epi32(k0));
+        const __m512i window = _mm512_sub_epi32(_mm512_srli_epi32(positions, RateFractionBits), _mm512_set1_epi32(k0));
         AddPairs(sums + 2 * i, _mm512_permutex2var_epi32(low, window, high), gains, n, run.Replace);
         first += passAdvance;
     }

@@ -1,16 +1,5 @@
 #include "music/mix_kernels_shared.h"
 
-#include <algorithm>
-
-namespace {
-
-int16_t ClampToSample(int32_t sum)
-{
-    return static_cast<int16_t>(std::clamp(sum, -32768, 32767));
-}
-
-} // namespace
-
 void MixFramesPlain(int32_t* sums, const TMixRun run, int32_t from)
 {
     for (int32_t i = from; i < run.Count; ++i) {

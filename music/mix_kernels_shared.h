@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
-inline constexpr int FractionBits = 11;
+// Every product of a sample and a narrow gain, and the sum of a full voice
+// table of them, fits the 32-bit kernels' lanes.
+static_assert(int64_t{MinSample} * MaxNarrowGain >= INT32_MIN);
+static_assert(int64_t{MaxVoices} * (int64_t{MinSample} * MaxNarrowGain / UnityGain) >= INT32_MIN);
 
 // The position of output frame I; below 2^31 for every frame the run reads,
 // though I * Rate alone may not be.
@@ -17,7 +20,7 @@ inline uint32_t PositionAt(const TMixRun& run, int32_t i)
 
 inline int32_t FrameAt(const TMixRun& run, int32_t i)
 {
-    return static_cast<int32_t>(PositionAt(run, i) >> FractionBits);
+    return static_cast<int32_t>(PositionAt(run, i) >> RateFractionBits);
 }
 
 // How many of the WindowFrames source frames from K0 a pass whose last output
@@ -28,10 +31,17 @@ inline int32_t WindowFramesToLoad(const TMixRun& run, int32_t k0, int32_t window
     return k0 + windowFrames <= run.Frames ? windowFrames : FrameAt(run, last) - k0 + 1;
 }
 
-// x div 768 truncated, for every 32-bit x: the high half of x * M, shifted
-// right by 7, plus one for negative x.
-inline constexpr int32_t Div768Magic = 0x2AAAAAAB;
-inline constexpr int Div768Shift = 7;
+// x div UnityGain truncated, for every 32-bit x: the high half of
+// x * GainDivMagic, shifted right by GainDivShift, plus one for negative x.
+// The magic is 2^(32 + shift) / UnityGain rounded up; what the rounding adds,
+// times any 32-bit x, must stay within one step of the quotient.
+inline constexpr int GainDivShift = 7;
+inline constexpr int64_t GainDivScale = int64_t{1} << (32 + GainDivShift);
+inline constexpr int64_t GainDivMagicWide = (GainDivScale + UnityGain - 1) / UnityGain;
+static_assert(GainDivMagicWide <= INT32_MAX, "the magic is a signed 32-bit factor");
+static_assert((GainDivMagicWide * UnityGain - GainDivScale) * (int64_t{1} << 31) <= GainDivScale,
+              "the magic divides every 32-bit sum exactly");
+inline constexpr int32_t GainDivMagic = static_cast<int32_t>(GainDivMagicWide);
 
 // The plain loops, which the vector kernels also finish their runs with.
 // Frames From..Count-1 of the run.
