@@ -16,6 +16,9 @@ inline constexpr int RateFractionBits = 11;
 inline constexpr int32_t UnityRate = 1 << RateFractionBits;
 // A voice gain of 768 passes a sample unchanged.
 inline constexpr int32_t UnityGain = 768;
+// Volumes are factors over 128: a track or master volume of 128 leaves its
+// gains unchanged.
+inline constexpr int32_t FullVolume = 128;
 
 inline constexpr int32_t vkNote = 2;
 inline constexpr int32_t vkAudio = 101;
