@@ -95,3 +95,8 @@ public:
     int64_t Clock = 0; // ms: MsPerBuffer more for every output buffer played
     std::string FileName;
 };
+
+// What the music record stores between its four texts and its instruments:
+// the settings above and the master synthesiser's parameters.
+inline constexpr int64_t StoredSettingsSize = sizeof(TMusic::Reserved) + sizeof(TMusic::ChannelMode) +
+                                              sizeof(TMusic::Tempo) + sizeof(TMusic::ReservedBlock) + StoredSynthSize;

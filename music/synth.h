@@ -62,6 +62,8 @@ struct TSynthEffects {
     uint8_t Reserved[160];
 };
 static_assert(sizeof(TSynthEffects) == 320);
+// What SaveParams stores: the parameters and the effects, whole.
+inline constexpr int64_t StoredSynthSize = sizeof(TSynthParams) + sizeof(TSynthEffects);
 
 struct TVoice {
     int32_t Id;
