@@ -27,7 +27,7 @@ struct SoundingEngine {
     SoundingEngine(int32_t tracks, int32_t voicesPerTrack)
     {
         SampleRate = BenchRate;
-        FramesPerBuffer = BenchRate / 100;
+        FramesPerBuffer = BenchRate / BuffersPerSecond;
         frames.resize(2 * WaveFrames);
         for (int32_t k = 0; k < WaveFrames; ++k)
             frames[2 * k] = frames[2 * k + 1] = static_cast<int16_t>(std::lround(std::sin(k * 0.0627) * 12000));

@@ -21,7 +21,7 @@ void ShippedSong(benchmark::State& state)
 {
     const bool sounds = state.range(0) != 0;
     SampleRate = BenchRate;
-    FramesPerBuffer = BenchRate / 100;
+    FramesPerBuffer = BenchRate / BuffersPerSecond;
     FillDefaultWave();
     auto music = std::make_unique<TMusic>(nullptr, false);
     {

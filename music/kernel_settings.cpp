@@ -12,7 +12,7 @@ uint8_t BitsPerSample = DefaultBitsPerSample;
 uint8_t Channels = DefaultChannels;
 uint16_t SampleRate = DefaultSampleRate;
 int32_t BufferCount = DefaultBufferCount;
-int32_t FramesPerBuffer = DefaultSampleRate / 100;
+int32_t FramesPerBuffer = DefaultSampleRate / BuffersPerSecond;
 TStereoFrame DefaultWave[DefaultWaveFrames];
 TCriticalSection EngineLock;
 
@@ -54,7 +54,7 @@ void LoadKernelSettings()
         SampleRate = static_cast<uint16_t>(ini.ReadInteger(KernelSection, "SampleRate", SampleRate));
         BufferCount = ini.ReadInteger(KernelSection, "BufferCount", BufferCount);
         CheckRanges();
-        FramesPerBuffer = SampleRate / 100;
+        FramesPerBuffer = SampleRate / BuffersPerSecond;
     }
     Randomize();
     FillDefaultWave();

@@ -6,8 +6,9 @@
 #include <string>
 
 // The audio settings, read once at start and written back once at the end.
-// The engine's buffers hold 24 buffers of 480 frames of 16-bit stereo, so a
-// value read outside its valid range is refused and the built-in default used.
+// The engine holds MaxBufferCount buffers of MaxFramesPerBuffer frames of
+// 16-bit stereo, so a value read outside its valid range is refused and the
+// built-in default used.
 extern int32_t woDevice;
 extern int32_t wiDevice;
 extern uint8_t BitsPerSample;
@@ -21,10 +22,18 @@ inline constexpr uint8_t DefaultChannels = 2;
 inline constexpr uint16_t DefaultSampleRate = 8000;
 inline constexpr int32_t DefaultBufferCount = 6;
 inline constexpr int32_t MaxBufferCount = 24;
-inline constexpr uint16_t MinSampleRate = 100;
-inline constexpr uint16_t MaxSampleRate = 48099; // SampleRate div 100 stays within 480 frames
+// The only format the settings allow is the frame the buffers hold.
+static_assert(DefaultBitsPerSample * DefaultChannels == 8 * sizeof(TStereoFrame));
 
-// SampleRate div 100: the frames of one 10 ms buffer.
+// Every buffer plays 10 ms: it holds SampleRate div BuffersPerSecond frames.
+inline constexpr int32_t BuffersPerSecond = 100;
+inline constexpr int32_t MsPerBuffer = 1000 / BuffersPerSecond;
+// The rates whose buffers hold at least one frame and at most
+// MaxFramesPerBuffer; braces, so that a bound 16 bits cannot hold fails to build.
+inline constexpr uint16_t MinSampleRate{BuffersPerSecond};
+inline constexpr uint16_t MaxSampleRate{(MaxFramesPerBuffer + 1) * BuffersPerSecond - 1};
+
+// SampleRate div BuffersPerSecond: the frames of one buffer.
 extern int32_t FramesPerBuffer;
 
 // The built-in sine wave: frame k is Round(Sin(k / 500) * 32767) on both sides.

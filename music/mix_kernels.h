@@ -3,10 +3,10 @@
 #include <span>
 
 // One stretch of one voice without loop or end tests: output frame i reads
-// sample frame (Position + i * Rate) >> 11 and adds (sample * gain) div 768
-// per side to the interleaved left/right sums, or with Replace writes it
-// there (the sums hold nothing yet). Every frame the stretch reads lies below
-// Frames, the frames at Data that may be read at all.
+// sample frame (Position + i * Rate) >> RateFractionBits and adds
+// (sample * gain) div UnityGain per side to the interleaved left/right sums,
+// or with Replace writes it there (the sums hold nothing yet). Every frame the
+// stretch reads lies below Frames, the frames at Data that may be read at all.
 struct TMixRun {
     const int16_t* Data;
     int32_t Frames;
@@ -24,7 +24,7 @@ inline constexpr int32_t MaxNarrowGain = 65535;
 
 using TMixRun32 = void (*)(int32_t* sums, const TMixRun& run);
 
-// Count interleaved samples: each 32-bit sum clamped to -32768..32767.
+// Count interleaved samples: each 32-bit sum clamped to MinSample..MaxSample.
 using TStoreSums = void (*)(int16_t* samples, const int32_t* sums, int32_t count);
 // Sums[i] := the sum of Blocks[b][i] over the BlockCount blocks, for Count
 // interleaved samples; exact for up to 65,536 blocks.

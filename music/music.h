@@ -1,5 +1,6 @@
 #pragma once
 #include "music/instruments.h"
+#include "music/kernel_settings.h"
 #include "music/music_object.h"
 #include "music/synth.h"
 #include "music/systems.h"
@@ -22,7 +23,8 @@ inline constexpr int32_t tsRecordPaused = 2;
 inline constexpr int32_t tsPlaying = 3;
 inline constexpr int32_t tsRecording = 4;
 
-inline constexpr int32_t EngineBufferCount = 24;
+// Room for as many buffers as the settings allow.
+inline constexpr int32_t EngineBufferCount = MaxBufferCount;
 
 // Engine events; an empty one is not assigned. Sender is the engine, or the
 // track collection when the sequencer reports a state.
@@ -90,6 +92,11 @@ public:
     TStreamEvent OnMerge;
     TForm* Form = nullptr; // never read by the engine
     std::atomic<bool> DevicesOpen{false};
-    int64_t Clock = 0; // ms: 10 more for every output buffer played
+    int64_t Clock = 0; // ms: MsPerBuffer more for every output buffer played
     std::string FileName;
 };
+
+// What the music record stores between its four texts and its instruments:
+// the settings above and the master synthesiser's parameters.
+inline constexpr int64_t StoredSettingsSize = sizeof(TMusic::Reserved) + sizeof(TMusic::ChannelMode) +
+                                              sizeof(TMusic::Tempo) + sizeof(TMusic::ReservedBlock) + StoredSynthSize;

@@ -7,9 +7,10 @@
 
 namespace {
 
-// Milliseconds to wait per queued buffer: a little more than the 10 ms it plays.
+// Milliseconds to wait per queued buffer: a little more than the time it plays.
 constexpr uint32_t SettleMsPerBuffer = 12;
-constexpr int32_t BytesPerFrame = 4;
+static_assert(SettleMsPerBuffer > MsPerBuffer);
+constexpr int32_t BytesPerFrame = sizeof(TStereoFrame);
 constexpr int32_t RecordVelocity = 128;
 
 uint32_t BufferBytes()
@@ -78,7 +79,7 @@ void TMusic::WaveCallback(uintptr_t, uint16_t msg, uintptr_t, uintptr_t)
     if (msg == MM_WOM_DONE) {
         {
             std::lock_guard lock(EngineLock);
-            Clock += 10;
+            Clock += MsPerBuffer;
             RenderBuffer(OutBuffers[OutIndex], FramesPerBuffer);
         }
         WaveOut.WriteOut(&OutHeaders[OutIndex]);

@@ -9,12 +9,9 @@
 namespace {
 
 constexpr int64_t PanRange = 1024;
-constexpr int64_t VolumeUnit = 128;
-constexpr int64_t SampleMin = -32768;
-constexpr int64_t SampleMax = 32767;
 
 // Sums of a full table of 16-bit samples are exact in 32 bits.
-static_assert(int64_t{MixTableSize} * 32768 <= std::numeric_limits<int32_t>::max());
+static_assert(int64_t{MixTableSize} * -int64_t{MinSample} <= std::numeric_limits<int32_t>::max());
 
 // V x (1024 -/+ P) div 1024 as 32-bit arithmetic gives it, wrap included,
 // without the overflow being undefined here; a negative gain is silence.
@@ -26,7 +23,7 @@ int64_t SideGain(int32_t volume, int64_t panTowards)
 
 int16_t ScaleAndClamp(int64_t sum, int64_t gain)
 {
-    return static_cast<int16_t>(std::clamp(sum * gain / VolumeUnit, SampleMin, SampleMax));
+    return ClampToSample(sum * gain / FullVolume);
 }
 
 } // namespace
@@ -52,7 +49,7 @@ void MixSynths(const TSynth* const* entries, int32_t count, const TSynthParams& 
         }
     }
     // The master synthesiser's usual volume and pan leave the sums as they are.
-    if (gainL == VolumeUnit && gainR == VolumeUnit && (channelMode == 0 || channelMode == 1)) {
+    if (gainL == FullVolume && gainR == FullVolume && (channelMode == 0 || channelMode == 1)) {
         kernel.Store(&buffer[0].Left, sums, sampleCount);
         return;
     }

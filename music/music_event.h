@@ -37,6 +37,7 @@ struct TMusicEvent {
     int32_t Duration = 0; // -1: none
     TWaveData* Wave = nullptr;
 };
-// The six stored fields lie as the music file holds them, 24 bytes from Kind.
+// The six stored fields, Kind to Duration, lie as the music file holds them.
+inline constexpr int64_t StoredEventSize = 24;
 static_assert(offsetof(TMusicEvent, Id) == 4);
-static_assert(offsetof(TMusicEvent, Duration) == 20);
+static_assert(offsetof(TMusicEvent, Duration) + sizeof(TMusicEvent::Duration) == StoredEventSize);

@@ -1,8 +1,10 @@
 #pragma once
 #include "music/wave_data.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 class TMusic;
 class TStream;
@@ -10,9 +12,13 @@ class TStream;
 inline constexpr int32_t MaxVoices = 128;
 inline constexpr int32_t MaxFramesPerBuffer = 480;
 // Rates and positions carry 11 fraction bits: 2048 is one source frame per output frame.
-inline constexpr int32_t UnityRate = 2048;
+inline constexpr int RateFractionBits = 11;
+inline constexpr int32_t UnityRate = 1 << RateFractionBits;
 // A voice gain of 768 passes a sample unchanged.
 inline constexpr int32_t UnityGain = 768;
+// Volumes are factors over 128: a track or master volume of 128 leaves its
+// gains unchanged.
+inline constexpr int32_t FullVolume = 128;
 
 inline constexpr int32_t vkNote = 2;
 inline constexpr int32_t vkAudio = 101;
@@ -56,6 +62,8 @@ struct TSynthEffects {
     uint8_t Reserved[160];
 };
 static_assert(sizeof(TSynthEffects) == 320);
+// What SaveParams stores: the parameters and the effects, whole.
+inline constexpr int64_t StoredSynthSize = sizeof(TSynthParams) + sizeof(TSynthEffects);
 
 struct TVoice {
     int32_t Id;
@@ -88,6 +96,15 @@ struct TStereoFrame {
     int16_t Left;
     int16_t Right;
 };
+
+// The range of a 16-bit sample, which every mix clamps its sums to.
+inline constexpr int32_t MinSample = std::numeric_limits<int16_t>::min();
+inline constexpr int32_t MaxSample = std::numeric_limits<int16_t>::max();
+
+template <class Sum> int16_t ClampToSample(Sum sum)
+{
+    return static_cast<int16_t>(std::clamp<Sum>(sum, MinSample, MaxSample));
+}
 
 // The sampling synthesiser held inside every track and once more as the
 // engine's master synthesiser. A plain record: its voice table is fixed, so

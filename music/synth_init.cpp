@@ -22,7 +22,7 @@ void TSynth::Init(TMusic* music)
     Music = music;
     VoiceCount = 0;
     Params.Enabled = 1;
-    Params.Volume = 128;
+    Params.Volume = FullVolume;
     Params.Pan = 0;
     Params.Transpose = 0;
     Params.Octave = 0;

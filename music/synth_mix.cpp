@@ -13,7 +13,7 @@ static_assert(sizeof(TStereoFrame) == 2 * sizeof(int16_t) && offsetof(TStereoFra
 
 namespace {
 
-// A 32-bit position with 11 fraction bits that addresses a frame below this
+// A 32-bit position with its fraction bits that addresses a frame below this
 // one stays representable when any rate is added; longer samples play this
 // many frames and end there.
 constexpr int32_t MaxPlayableFrames = std::numeric_limits<int32_t>::max() / UnityRate;
@@ -84,11 +84,6 @@ void MixVoice(TVoice& voice, TMixSums& sums, int32_t frameCount, TMixRun32 kerne
         sums.AnyNarrow = true;
     }
     voice.Position = position;
-}
-
-int16_t ClampToSample(int64_t sum)
-{
-    return static_cast<int16_t>(std::clamp<int64_t>(sum, -32768, 32767));
 }
 
 } // namespace

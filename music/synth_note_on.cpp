@@ -11,8 +11,6 @@
 namespace {
 
 constexpr int32_t SemitonesPerOctave = 12;
-// Volume is a factor over 128.
-constexpr int32_t FullVolume = 128;
 // The glide step is the interval times Speed over 8192.
 constexpr int32_t GlideStepScale = 8192;
 // The glide test's loudness margin is Amount plus this.

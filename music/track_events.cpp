@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t OctaveSemitones = 12;
-constexpr int32_t VolumeScale = 128;
 
 // A voice that plays an event's recorded audio as it stands: no duration, no
 // decay, no loop, reference key 0.
@@ -25,8 +24,8 @@ void StartAudioVoice(TTrack& track, int32_t id, int32_t octave, int32_t velocity
     const int32_t note = WrapAdd(WrapAdd(WrapAdd(WrapMul(OctaveSemitones, octave), transpose),
                                          WrapMul(OctaveSemitones, octaveShift)),
                                  WrapAdd(master.Transpose, WrapMul(OctaveSemitones, master.Octave)));
-    const int32_t gainL = WrapDiv(WrapMul(volume, WrapSub(velocity, pan)), VolumeScale);
-    const int32_t gainR = WrapDiv(WrapMul(volume, WrapAdd(velocity, pan)), VolumeScale);
+    const int32_t gainL = WrapDiv(WrapMul(volume, WrapSub(velocity, pan)), FullVolume);
+    const int32_t gainR = WrapDiv(WrapMul(volume, WrapAdd(velocity, pan)), FullVolume);
     const double base = double(UnityRate) + double(track.Synth.Params.Detune) + double(master.Detune);
     const double frequency = TunedFrequency(note, 0, WrapAdd(master.Transpose, transpose),
                                             track.Owner->Systems->Items(track.SystemIndex)->Tuning, base);

@@ -1,6 +1,7 @@
 #include "music/tracks.h"
 
 #include "music/music.h"
+#include "music/queue_index.h"
 
 #include <bit>
 
@@ -14,7 +15,7 @@ constexpr uint32_t ChordKeyBits = (1u << ChordCycle) - 1;
 // events address the track's own queue. Unsigned arithmetic wraps as intended.
 int32_t RoutedId(int32_t trackIndex, int32_t eventCount)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(trackIndex) * 256u +
+    return static_cast<int32_t>(static_cast<uint32_t>(trackIndex) * static_cast<uint32_t>(IdsPerQueue) +
                                 static_cast<uint32_t>(eventCount) * 65536u + 1u);
 }
 

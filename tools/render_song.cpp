@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     }
     try {
         SampleRate = static_cast<uint16_t>(rate);
-        FramesPerBuffer = rate / 100;
+        FramesPerBuffer = rate / BuffersPerSecond;
         FillDefaultWave();
         auto music = std::make_unique<TMusic>(nullptr, false);
         if (!LoadSong(*music, argv[1])) {
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         }
         TGamePlayer game(*music, sounds);
         TStereoFrame buffer[MaxFramesPerBuffer];
-        for (int32_t index = 0; index < seconds * 100; ++index)
+        for (int32_t index = 0; index < seconds * BuffersPerSecond; ++index)
             wave.Write(buffer, game.RenderBuffer(buffer));
         if (!wave.Close()) {
             std::fprintf(stderr, "%s: cannot write\n", argv[2]);

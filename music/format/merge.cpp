@@ -13,9 +13,6 @@
 namespace {
 
 constexpr int32_t RandomIdDigits = 4;
-constexpr int64_t StoredSettingsSize = sizeof(TMusic::Reserved) + sizeof(TMusic::ChannelMode) +
-                                       sizeof(TMusic::Tempo) + sizeof(TMusic::ReservedBlock) +
-                                       sizeof(TSynthParams) + sizeof(TSynthEffects);
 
 // A stored index 0 named the stored song's default item, which the merge
 // drops; the engine's own default item (index 0) takes its place.

@@ -1,6 +1,7 @@
 #include "music/format/stored_record_check.h"
 
 #include "music/instrument.h"
+#include "music/music.h"
 #include "music/music_event.h"
 #include "music/section.h"
 #include "music/format/stream_values.h"
@@ -12,14 +13,11 @@ namespace {
 
 // Sizes of the fixed parts between the counts and lengths.
 constexpr int64_t IdAndVersionSize = 4;
-constexpr int64_t MusicFieldsSize = 2 + 4 + 4 + 128;
-constexpr int64_t SynthBlocksSize = 1792 + 320;
 constexpr int64_t InstrumentFieldsSize = 128;
 constexpr int64_t SlotImageBeforeLength = 32 + 12;
 constexpr int64_t SlotImageAfterLength = 96 - SlotImageBeforeLength - 4;
 constexpr int64_t SystemFieldsSize = 225;
 constexpr int64_t TrackFieldsSize = 168;
-constexpr int64_t EventSize = 24;
 constexpr int64_t WaveImageBeforeLength = WaveImageSize - 4;
 constexpr int64_t BytesPerFrame = 4;
 
@@ -71,14 +69,14 @@ void SkipSystem(TStream& stream)
 void SkipTrack(TStream& stream)
 {
     SkipObjectPart(stream);
-    Skip(stream, TrackFieldsSize + SynthBlocksSize);
+    Skip(stream, TrackFieldsSize + StoredSynthSize);
     const auto events = ReadValue<int32_t>(stream);
     if (events <= 0)
         return;
-    CheckRemaining(stream, EventSize * events);
+    CheckRemaining(stream, StoredEventSize * events);
     for (int32_t i = 0; i < events; ++i) {
         const auto kind = ReadValue<int32_t>(stream);
-        Skip(stream, EventSize - 4);
+        Skip(stream, StoredEventSize - int64_t{sizeof(TMusicEvent::Kind)});
         if (kind != ekAudio)
             continue;
         Skip(stream, WaveImageBeforeLength);
@@ -125,7 +123,7 @@ int32_t SkipMusicRecord(TStream& stream)
     SkipObjectPart(stream);
     for (int text = 0; text < 4; ++text)
         SkipString(stream);
-    Skip(stream, MusicFieldsSize + SynthBlocksSize);
+    Skip(stream, StoredSettingsSize);
     SkipInstruments(stream);
     SkipSystems(stream);
     return SkipTrackCollection(stream);

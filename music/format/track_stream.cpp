@@ -7,9 +7,6 @@
 
 namespace {
 
-// Kind, Id, Pitch, Velocity, Time and Duration, each an i32.
-constexpr int64_t StoredEventSize = 24;
-
 void WriteEvent(TStream& stream, const TMusicEvent& event)
 {
     WriteValue(stream, event.Kind);

@@ -37,7 +37,7 @@ protected:
     void UseSettings(uint16_t sampleRate, int32_t bufferCount)
     {
         SampleRate = sampleRate;
-        FramesPerBuffer = sampleRate / 100;
+        FramesPerBuffer = sampleRate / BuffersPerSecond;
         BufferCount = bufferCount;
     }
 

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         SampleRate = GetParam();
-        FramesPerBuffer = SampleRate / 100;
+        FramesPerBuffer = SampleRate / BuffersPerSecond;
         FillDefaultWave();
         music_ = std::make_unique<TMusic>(nullptr, false);
         TFileStream stream(ZANDROVEL_SOURCE_DIR "/resources/Sound.Music", fmOpenRead | fmShareDenyWrite);
@@ -45,7 +45,7 @@ protected:
     {
         music_.reset();
         SampleRate = DefaultSampleRate;
-        FramesPerBuffer = DefaultSampleRate / 100;
+        FramesPerBuffer = DefaultSampleRate / BuffersPerSecond;
         FillDefaultWave();
     }
 

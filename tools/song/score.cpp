@@ -111,8 +111,8 @@ private:
     int32_t nextId_ = 1;
 };
 
-// Volume is the track's fader, over 128.
-TTrack& AddTrack(TTracks& tracks, int32_t id, const char* name, int32_t instrument, int32_t volume = 128)
+// Volume is the track's fader, over FullVolume.
+TTrack& AddTrack(TTracks& tracks, int32_t id, const char* name, int32_t instrument, int32_t volume = FullVolume)
 {
     TTrack& track = *tracks.Items(tracks.AddItem(id));
     track.Name = name;

@@ -69,7 +69,8 @@ void FadeOut(Sound& sound, double seconds)
 std::vector<TStereoFrame> ToFrames(const Sound& sound)
 {
     const auto sample = [](double value) {
-        return static_cast<int16_t>(std::clamp(std::nearbyint(value * 32767.0), -32768.0, 32767.0));
+        const double scaled = std::nearbyint(value * MaxSample);
+        return static_cast<int16_t>(std::clamp(scaled, double{MinSample}, double{MaxSample}));
     };
     std::vector<TStereoFrame> frames(static_cast<size_t>(sound.Frames()));
     for (int32_t frame = 0; frame < sound.Frames(); ++frame)
