@@ -94,7 +94,7 @@ TRandomScene MakeScene(std::mt19937& random, int32_t voiceCount)
         TWaveData* wave = &scene.Waves[Between(random, 0, 5)]->Wave;
         const int32_t length = wave->Length;
         const int32_t gain = Pick(random, {0, 1, 127, 768, 5000, 65535, 65536, 1000000, 2147483647});
-        TVoiceSpec spec{
+        TVoiceSetup setup{
             .Id = Between(random, 0, 20),
             .Kind = Pick(random, {vkNote, vkNote, vkAudio}),
             .Rate = Pick(random, {1, 100, 2047, 2048, 2049, 3072, 4096, 7777, 20000, 1 << 20, 1 << 30,
@@ -111,7 +111,7 @@ TRandomScene MakeScene(std::mt19937& random, int32_t voiceCount)
             .Wave = wave,
             .UseEffects = random() % 2 == 0,
         };
-        AddVoice(*scene.Synth, spec);
+        AddVoice(*scene.Synth, setup);
         TVoice& voice = scene.Synth->Voices[scene.Synth->VoiceCount - 1];
         voice.Released = random() % 3 == 0;
         voice.Position = Pick(random, {0, 0, Between(random, 0, std::max(length, 1) * UnityRate), -5});

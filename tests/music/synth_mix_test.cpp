@@ -97,7 +97,7 @@ TEST(SynthMix, LoopsJumpToExactlyTheLoopStart)
 {
     struct Case {
         std::string Name;
-        TVoiceSpec Voice;
+        TVoiceSetup Voice;
         bool Release;
         std::vector<int32_t> Heard;
     };
@@ -120,12 +120,12 @@ TEST(SynthMix, LoopsJumpToExactlyTheLoopStart)
     };
     for (const Case& c : cases) {
         auto synth = MakeSynth();
-        TVoiceSpec spec = c.Voice;
-        spec.Wave = &ramp.Wave;
-        spec.Decay = NoDecay;
-        AddVoice(*synth, spec);
+        TVoiceSetup setup = c.Voice;
+        setup.Wave = &ramp.Wave;
+        setup.Decay = NoDecay;
+        AddVoice(*synth, setup);
         if (c.Release) {
-            synth->NoteOff(spec.Id);
+            synth->NoteOff(setup.Id);
         }
         synth->Render(static_cast<int32_t>(c.Heard.size()));
         EXPECT_EQ(FramesHeard(*synth, static_cast<int32_t>(c.Heard.size())), c.Heard) << c.Name;

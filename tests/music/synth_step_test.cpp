@@ -29,7 +29,7 @@ TEST(SynthStep, DecayTimesOfTheDefaults)
 {
     struct Case {
         std::string Name;
-        TVoiceSpec Voice;
+        TVoiceSetup Voice;
         bool Release;
         int32_t Steps;
     };
@@ -56,17 +56,17 @@ TEST(SynthStep, DecayTimesOfTheDefaults)
 
 TEST(SynthStep, HeldNotesAndAudioVoicesDoNotDecay)
 {
-    for (const TVoiceSpec& spec : {TVoiceSpec{}, TVoiceSpec{.Kind = vkAudio, .Remaining = 20}}) {
+    for (const TVoiceSetup& setup : {TVoiceSetup{}, TVoiceSetup{.Kind = vkAudio, .Remaining = 20}}) {
         auto synth = MakeSynth();
-        AddVoice(*synth, spec);
-        synth->Voices[0].Released = spec.Kind == vkAudio;
+        AddVoice(*synth, setup);
+        synth->Voices[0].Released = setup.Kind == vkAudio;
         for (int32_t step = 0; step < 500; ++step) {
             synth->Render(0);
         }
         ASSERT_EQ(synth->VoiceCount, 1);
         EXPECT_EQ(synth->Voices[0].GainL, UnityGain);
         EXPECT_EQ(synth->Voices[0].CurrentGainR, UnityGain);
-        EXPECT_EQ(synth->Voices[0].Remaining, spec.Remaining) << "audio voices do not count down";
+        EXPECT_EQ(synth->Voices[0].Remaining, setup.Remaining) << "audio voices do not count down";
     }
 }
 
@@ -103,7 +103,7 @@ TEST(SynthStep, CurrentValuesAreFloored)
 {
     struct Case {
         std::string Name;
-        TVoiceSpec Voice;
+        TVoiceSetup Voice;
         int32_t CurrentRate;
         int32_t CurrentGainL;
         int32_t CurrentGainR;

@@ -9,7 +9,7 @@
 
 // The arguments of TSynth::AddVoice by name, with the defaults of a held,
 // unsustained note at its own pitch and level.
-struct TVoiceSpec {
+struct TVoiceSetup {
     int32_t Id = 1;
     int32_t Kind = vkNote;
     int32_t Note = 60;
@@ -29,7 +29,7 @@ struct TVoiceSpec {
     bool UseEffects = false;
 };
 
-inline void AddVoice(TSynth& synth, const TVoiceSpec& v)
+inline void AddVoice(TSynth& synth, const TVoiceSetup& v)
 {
     synth.AddVoice(v.Id, v.Kind, v.Note, v.SlotKey, v.Rate, v.Remaining, v.GainL, v.GainR, v.Decay, v.Percussive,
                    v.LoopMode, v.LoopStart, v.LoopEnd, v.SustainMode, v.Pedal, v.Wave, v.UseEffects);

@@ -145,7 +145,7 @@ TEST(SynthNoteOff, ReleasesNotesAndRemovesAudioVoicesWithTheId)
 {
     struct Case {
         std::string Name;
-        std::vector<TVoiceSpec> Voices;
+        std::vector<TVoiceSetup> Voices;
         int32_t Id;
         std::vector<int32_t> LeftIds;
         std::vector<bool> LeftReleased;
@@ -171,7 +171,7 @@ TEST(SynthNoteOff, ReleasesNotesAndRemovesAudioVoicesWithTheId)
     };
     for (const Case& c : cases) {
         auto synth = MakeSynth();
-        for (const TVoiceSpec& v : c.Voices) {
+        for (const TVoiceSetup& v : c.Voices) {
             AddVoice(*synth, v);
         }
         synth->NoteOff(c.Id);
@@ -183,8 +183,8 @@ TEST(SynthNoteOff, ReleasesNotesAndRemovesAudioVoicesWithTheId)
 TEST(SynthReleaseAll, ReleasesEveryNoteAndRemovesEveryAudioVoice)
 {
     auto synth = MakeSynth();
-    for (const TVoiceSpec& v : {TVoiceSpec{.Id = 1, .Kind = vkAudio}, TVoiceSpec{.Id = 2}, TVoiceSpec{.Id = 3, .Kind = vkAudio},
-                                TVoiceSpec{.Id = 3, .Kind = vkAudio}, TVoiceSpec{.Id = 4}}) {
+    for (const TVoiceSetup& v : {TVoiceSetup{.Id = 1, .Kind = vkAudio}, TVoiceSetup{.Id = 2}, TVoiceSetup{.Id = 3, .Kind = vkAudio},
+                                TVoiceSetup{.Id = 3, .Kind = vkAudio}, TVoiceSetup{.Id = 4}}) {
         AddVoice(*synth, v);
     }
     synth->ReleaseAll();
