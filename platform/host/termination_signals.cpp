@@ -1,12 +1,16 @@
 #include "platform/host/termination_signals.h"
 
+#include "platform/host/error_report.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -25,18 +29,34 @@ void OnTerminationSignal(int)
     errno = saved;
 }
 
+// A signal that is not caught keeps its default action and ends the program
+// at once; the next start puts back what the device was left with.
+void ReportNotCaught(const char* call)
+{
+    const std::string reason = std::strerror(errno);
+    ReportErrorOnce("termination signals", std::string("termination signals cannot be caught (") + call + ": " +
+                                               reason + "); they end the program at once");
+}
+
 } // namespace
 
 void CatchTerminationSignals()
 {
-    if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (signalPipe[0] >= 0)
         return;
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Without the pipe no message loop would hear of a signal, so the
+        // handlers are not set: a caught signal would then end nothing.
+        signalPipe[0] = signalPipe[1] = -1;
+        return ReportNotCaught("pipe2");
+    }
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
+        if (sigaction(signal, &action, nullptr) != 0)
+            ReportNotCaught("sigaction");
 }
 
 bool TerminationRequested()

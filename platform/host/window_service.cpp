@@ -1,6 +1,7 @@
 #include "platform/host/window_service.h"
 
 #include "platform/host/device_state.h"
+#include "platform/host/error_report.h"
 #include "platform/host/window_protocol.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,10 @@ constexpr int LookupLockLimitMs = 15000;
 int openConnections = 0;
 WindowRequestHandler requestHandler = nullptr;
 
+// The socket this process serves at; empty while it has none.
 std::string socketPath;
+int listener = -1;
+QSocketNotifier* listenerNotifier = nullptr;
 bool started = false;
 int lookupLock = -1;
 
@@ -63,6 +67,31 @@ void RemoveSocket()
 {
     if (!socketPath.empty())
         unlink(socketPath.c_str());
+}
+
+void StopListening()
+{
+    delete listenerNotifier;
+    listenerNotifier = nullptr;
+    if (listener >= 0)
+        close(listener);
+    listener = -1;
+    RemoveSocket();
+    socketPath.clear();
+}
+
+bool IsServedAt(const std::string& path)
+{
+    struct stat info {};
+    return !socketPath.empty() && path == socketPath && lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Without its socket no later start finds this copy, and a second copy runs
+// beside it: the user should know why.
+void ReportNoSocket(const std::string& where, const std::string& reason)
+{
+    ReportErrorOnce("window socket", where + ": this copy's windows cannot be reached by later starts (" + reason +
+                                         "); a second copy will run beside it");
 }
 
 bool IsSameUser(int fd)
@@ -169,27 +198,42 @@ void LockWindowLookup(const std::function<bool()>& giveUp)
 
 void StartWindowService(WindowRequestHandler handler)
 {
-    if (started)
-        return;
     requestHandler = handler;
-    // Also when the socket cannot be opened: nobody could ever look then.
-    ReleaseWindowLookupWhenServing();
+    if (!started) {
+        started = true;
+        // Also when the socket cannot be opened: nobody could ever look then.
+        ReleaseWindowLookupWhenServing();
+    }
     const WindowSocketAddress address(static_cast<int>(getpid()));
-    if (!address.Valid())
+    if (address.Valid() && IsServedAt(address.Path()))
         return;
-    started = true;
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener < 0)
-        return;
+    // The device folder changed or the socket was removed: serve where
+    // other processes look now.
+    StopListening();
+    if (!address.Valid()) {
+        const std::string folder = DeviceFile("windows");
+        return ReportNoSocket(folder.empty() ? "the device folder" : folder,
+                              "no folder of the user's own for the sockets");
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return ReportNoSocket(address.Path(), std::strerror(errno));
     const std::string& path = address.Path();
     unlink(path.c_str()); // a socket left by an earlier process of this id
-    const bool bound = bind(listener, address.Address(), address.Length()) == 0;
-    if (!bound || chmod(path.c_str(), 0600) != 0 || listen(listener, 16) != 0) {
-        close(listener);
-        return;
+    const bool bound = bind(fd, address.Address(), address.Length()) == 0;
+    if (!bound || chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0) {
+        const int error = errno;
+        close(fd);
+        if (bound)
+            unlink(path.c_str());
+        return ReportNoSocket(path, std::strerror(error));
     }
+    static bool removedAtExit = false;
+    if (!removedAtExit)
+        removedAtExit = std::atexit(RemoveSocket) == 0;
+    listener = fd;
     socketPath = path;
-    std::atexit(RemoveSocket);
-    auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [listener, notifier] { AcceptClients(listener, *notifier); });
+    listenerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    QObject::connect(listenerNotifier, &QSocketNotifier::activated,
+                     [fd, notifier = listenerNotifier] { AcceptClients(fd, *notifier); });
 }

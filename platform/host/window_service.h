@@ -6,8 +6,11 @@
 // Carries out a request on this process's windows.
 using WindowRequestHandler = WindowReply (*)(const WindowRequest& request);
 
-// Opens this process's window socket and serves other processes' requests
-// with Handler from the message loop; does nothing once it runs.
+// Opens this process's window socket in the device's windows folder and
+// serves other processes' requests with Handler from the message loop; does
+// nothing while it serves there, and opens it again where it is missing (the
+// device folder changed, or the socket was removed). A socket that cannot be
+// made is reported once.
 void StartWindowService(WindowRequestHandler handler);
 
 // Takes the device's window lock, waiting for it, and holds it until this

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 TWidgetHost::TWidgetHost(QWidget& widget) : widget_(widget)
 {
@@ -58,7 +59,13 @@ void TWidgetHost::BringToForeground()
 void BringWidgetToFront(QWidget& widget)
 {
     // The offscreen platform has no stacking order and warns about raising.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!offscreen)
         widget.raise();
     widget.activateWindow();
+    // It also keeps a hidden window as its focus window, so the same window
+    // shown again would never be activated (and its program stay idle).
+    if (offscreen && widget.isVisible() && QApplication::activeWindow() != &widget &&
+        QGuiApplication::focusWindow() == widget.windowHandle())
+        QApplication::setActiveWindow(&widget);
 }

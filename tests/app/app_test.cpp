@@ -451,6 +451,8 @@ TEST_F(AppTest, ATerminationSignalStopsTheWaitForTheWindowLock)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EXIT(
         {
+            // Far less than the lock's own limit: a copy that waits it out is killed.
+            alarm(2);
             CatchTerminationSignals();
             raise(SIGTERM);
             bool untouched = false;

@@ -5,7 +5,9 @@
 #include "platform/wince/window_api.h"
 #include "platform/host/window_protocol.h"
 #include "tests/support/auto_orientation.h"
+#include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/window_socket.h"
 #include "tests/support/window_text.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,68 +35,55 @@ namespace {
 
 constexpr int StartTimeoutMs = 30000;
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = StartTimeoutMs)
+using Clock = TChildProcess::Clock;
+
+Clock::time_point After(int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+bool WaitFor(const std::function<bool()>& condition, Clock::time_point deadline = After(StartTimeoutMs))
+{
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (Clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
-// The built program, started on the test's device without a display.
+// The built program, started on the test's device without a display; it is
+// killed when it still runs at the object's end, or when the test process ends.
 class Program {
 public:
     // With a Gate (a pipe), the program starts once the test closes the
     // gate's writing end.
     explicit Program(const std::string& program = ZANDROVEL_PROGRAM, const int* gate = nullptr)
+        : process_([&] {
+              char byte = 0;
+              if (gate && (close(gate[1]) != 0 || read(gate[0], &byte, 1) < 0))
+                  return 126;
+              setenv("QT_QPA_PLATFORM", "offscreen", 1);
+              execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+              return 127;
+          })
     {
-        pid_ = fork();
-        if (pid_ == 0) {
-            char byte = 0;
-            if (gate && (close(gate[1]) != 0 || read(gate[0], &byte, 1) < 0))
-                _exit(126);
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
     }
-    ~Program()
-    {
-        if (pid_ > 0 && !exitCode_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
 
-    int Pid() const { return pid_; }
+    int Pid() const { return process_.Pid(); }
 
-    // The exit code, or nothing when it still runs after the wait.
-    std::optional<int> Wait(int timeoutMs = StartTimeoutMs)
-    {
-        WaitFor([&] {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return exitCode_.has_value();
-        }, timeoutMs);
-        return exitCode_;
-    }
+    // The exit code, or nothing when it still runs at Deadline.
+    std::optional<int> Wait(Clock::time_point deadline = After(StartTimeoutMs)) { return process_.WaitUntil(deadline); }
 
     // Ends it as the session does at logout; it puts the device back.
     std::optional<int> Terminate()
     {
-        kill(pid_, SIGTERM);
+        kill(Pid(), SIGTERM);
         return Wait();
     }
 
 private:
-    pid_t pid_ = -1;
-    std::optional<int> exitCode_;
+    TChildProcess process_;
 };
 
 // A program folder of the test's own: a link to the built program beside
@@ -137,13 +125,13 @@ const char* const WrongSong = "not a song, but long enough to be read as one's h
 
 // The program's window once its first activation is done (the caption then
 // holds the title as written).
-HWND WaitUntilActive()
+HWND WaitUntilActive(Clock::time_point deadline = After(StartTimeoutMs))
 {
     HWND window = 0;
     WaitFor([&] {
         window = FindWindowW(u"Window", u"zandrovel");
         return window != 0 && TextOf(window) == u"zandrovel";
-    });
+    }, deadline);
     return window;
 }
 
@@ -224,6 +212,8 @@ TEST_F(ProgramTest, ASecondStartShowsAHiddenFirstWindowAndFindsItAgain)
     EXPECT_TRUE(ChangesBy(second.Pid()).empty());
     const auto changes = ChangesBy(first.Pid(), from);
     EXPECT_EQ(Only(changes, "foreground"), std::vector<std::string>{HandleText(first.Pid(), window)});
+    const auto priorities = Only(changes, "priority");
+    EXPECT_TRUE(!priorities.empty() && priorities.back() == "2") << "it is active again, no longer idle";
     EXPECT_EQ(first.Terminate(), 0);
 }
 
@@ -341,6 +331,8 @@ TEST_F(ProgramTest, ASecondStartBringsTheWrongFormatBoxForward)
 TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
 {
     constexpr int Copies = 20;
+    // One limit for the whole storm, however many copies hang.
+    const auto deadline = After(StartTimeoutMs);
     int gate[2] = {-1, -1};
     ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
     std::vector<std::unique_ptr<Program>> copies;
@@ -348,7 +340,7 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
         copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate));
     close(gate[0]);
     close(gate[1]); // all start at once
-    const HWND window = WaitUntilActive();
+    const HWND window = WaitUntilActive(deadline);
     ASSERT_NE(window, 0u);
     const int first = static_cast<int>(window >> 32);
 
@@ -356,7 +348,7 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
     for (auto& copy : copies) {
         if (copy->Pid() == first)
             continue;
-        const auto exitCode = copy->Wait();
+        const auto exitCode = copy->Wait(deadline);
         EXPECT_EQ(exitCode, 0) << "copy " << copy->Pid() << (exitCode ? " ended otherwise" : " runs as well");
         forwarded += exitCode == 0 ? 1 : 0;
         EXPECT_TRUE(ChangesBy(copy->Pid()).empty()) << "it changed nothing on the device";
@@ -423,19 +415,6 @@ TEST_F(ProgramTest, ARunThatWasKilledIsPutRightByTheNextStart)
 
 namespace {
 
-// A connection to the program's window socket; -1 when it cannot be made
-// (without waiting, when Waiting is false and the program's queue is full).
-int ConnectTo(int pid, bool waiting = true)
-{
-    const WindowSocketAddress address(pid);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (waiting ? 0 : SOCK_NONBLOCK), 0);
-    if (fd >= 0 && connect(fd, address.Address(), address.Length()) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The processor time that Pid has used so far, in clock ticks.
 long CpuTicks(int pid)
 {
@@ -456,13 +435,6 @@ size_t OpenHandles(int pid)
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
-// True when the program has closed its side of the connection.
-bool ClosedByProgram(int fd)
-{
-    char byte = 0;
-    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-}
-
 // True when the program closed the connection without a reply.
 bool ClosedWithoutReply(int fd)
 {
@@ -476,11 +448,11 @@ TEST_F(ProgramTest, TheWindowSocketTakesOnlyCheckedRequests)
     const HWND window = WaitUntilActive();
     ASSERT_NE(window, 0u);
 
-    const int silent = ConnectTo(program.Pid()); // sends nothing at all
+    const int silent = ConnectToWindowSocket(program.Pid()); // sends nothing at all
     ASSERT_GE(silent, 0);
 
     const std::string garbage = "GET / HTTP/1.0\r\n\r\n-----------------";
-    int fd = ConnectTo(program.Pid());
+    int fd = ConnectToWindowSocket(program.Pid());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(send(fd, garbage.data(), garbage.size(), 0), static_cast<ssize_t>(garbage.size()));
     EXPECT_TRUE(ClosedWithoutReply(fd));
@@ -492,7 +464,7 @@ TEST_F(ProgramTest, TheWindowSocketTakesOnlyCheckedRequests)
     request.Text = u"hijacked";
     std::string bytes = EncodeWindowRequest(request);
     bytes[20] = '\x7F'; // a text length the program never takes
-    fd = ConnectTo(program.Pid());
+    fd = ConnectToWindowSocket(program.Pid());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
     EXPECT_TRUE(ClosedWithoutReply(fd));
@@ -519,7 +491,7 @@ TEST_F(ProgramTest, AFloodOfConnectionsNeitherSpinsTheProgramNorKeepsItFromItsEn
     std::vector<int> flood;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (flood.size() < 200 && std::chrono::steady_clock::now() < deadline) {
-        const int fd = ConnectTo(program.Pid(), false);
+        const int fd = ConnectToWindowSocket(program.Pid(), false);
         if (fd >= 0)
             flood.push_back(fd);
         else
@@ -531,7 +503,7 @@ TEST_F(ProgramTest, AFloodOfConnectionsNeitherSpinsTheProgramNorKeepsItFromItsEn
     EXPECT_LT(CpuTicks(program.Pid()) - ticks, sysconf(_SC_CLK_TCK) / 2) << "it idles while the flood waits";
     size_t held = 0;
     for (const int fd : flood)
-        held += ClosedByProgram(fd) ? 0 : 1;
+        held += ClosedByServer(fd) ? 0 : 1;
     EXPECT_LE(held, 16u) << "of " << flood.size() << " connections, the others were closed at once";
 
     EXPECT_EQ(program.Terminate(), 0);

@@ -1,3 +1,4 @@
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
@@ -6,8 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,19 +44,18 @@ protected:
         fs::copy_file(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music", folder_.File("Sound.Music"));
     }
 
-    pid_t Start(int copy) const
+    // Killed when the test ends before it does.
+    std::unique_ptr<TChildProcess> Start(int copy) const
     {
         const std::string device = folder_.File("device" + std::to_string(copy));
         const std::string program = folder_.File("zandrovel");
-        const pid_t pid = fork();
-        if (pid == 0) {
+        return std::make_unique<TChildProcess>([&] {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ZANDROVEL_DEVICE_DIR", device.c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return pid;
+            return 127;
+        });
     }
 
     // Running: the copy has made its first change to its device.
@@ -73,20 +73,18 @@ TEST_F(SimultaneousExits, LeaveAllSixKeysOnceAndEveryOtherLine)
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         WriteTextFile(folder_.File("zandrovel.Ini"), UserFile);
-        std::vector<pid_t> copies;
+        std::vector<std::unique_ptr<TChildProcess>> copies;
         for (int copy = 0; copy < Copies; ++copy)
             copies.push_back(Start(copy));
         const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
         for (int copy = 0; copy < Copies; ++copy)
-            while (!Running(copy, copies[copy]) && std::chrono::steady_clock::now() < deadline)
+            while (!Running(copy, copies[copy]->Pid()) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const pid_t pid : copies)
-            kill(pid, SIGTERM);
-        for (const pid_t pid : copies) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "copy " << pid << " status " << status;
-        }
+        for (const auto& copy : copies)
+            kill(copy->Pid(), SIGTERM);
+        const auto ended = std::chrono::steady_clock::now() + StartTimeout;
+        for (const auto& copy : copies)
+            EXPECT_EQ(copy->WaitUntil(ended), 0) << "copy " << copy->Pid();
         EXPECT_EQ(ReadTextFile(folder_.File("zandrovel.Ini")), SavedFile);
         for (const auto& entry : fs::directory_iterator(folder_.Path())) {
             const std::string name = entry.path().filename().string();

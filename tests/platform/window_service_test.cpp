@@ -1,6 +1,12 @@
-#include "platform/lcl/forms.h"
+#include "platform/host/device_state.h"
 #include "platform/host/window_protocol.h"
+#include "platform/host/window_service.h"
+#include "platform/lcl/forms.h"
+#include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/fresh_run.h"
+#include "tests/support/window_socket.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +14,18 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,40 +49,38 @@ void RunMessageLoop(int milliseconds)
     loop.exec();
 }
 
-// Serves messages until Fd has a byte to read, and reads it.
-void ServeUntilByte(int fd)
+// Serves messages until Fd has a byte to read, for at most five seconds, and
+// reads it; false when none came.
+bool ServeUntilByte(int fd)
 {
     pollfd wait {fd, POLLIN, 0};
     for (int i = 0; i < 500 && poll(&wait, 1, 0) == 0; ++i)
         RunMessageLoop(10);
     char byte = 0;
-    ASSERT_EQ(read(fd, &byte, 1), 1);
+    return poll(&wait, 1, 0) == 1 && read(fd, &byte, 1) == 1;
 }
 
 // Another copy, in a child process: it asks once and waits for the answer,
 // then, told to, opens Count connections that send nothing.
-[[noreturn]] void Client(int parentPid, int toParent, int fromParent, int count)
+int Client(int parentPid, int toParent, int fromParent, int count)
 {
-    const WindowSocketAddress address(parentPid);
     WindowRequest request;
     request.Op = WindowOp::Find;
     const std::string bytes = EncodeWindowRequest(request);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ConnectToWindowSocket(parentPid);
     char reply[64];
-    if (connect(fd, address.Address(), address.Length()) != 0 ||
-        send(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || recv(fd, reply, 64, 0) <= 0)
-        _exit(1);
+    if (fd < 0 || send(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+        recv(fd, reply, 64, 0) <= 0)
+        return 1;
     char byte = 'a';
     if (write(toParent, &byte, 1) != 1 || read(fromParent, &byte, 1) != 1)
-        _exit(2);
-    for (int i = 0; i < count; ++i) {
-        const int flood = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        [[maybe_unused]] const int connected = connect(flood, address.Address(), address.Length());
-    }
+        return 2;
+    for (int i = 0; i < count; ++i)
+        ConnectToWindowSocket(parentPid, false);
     if (write(toParent, &byte, 1) != 1)
-        _exit(3);
+        return 3;
     pause();
-    _exit(0);
+    return 0;
 }
 
 TEST(WindowService, AnAcceptThatFailsForWantOfHandlesRestsInsteadOfSpinning)
@@ -84,30 +91,98 @@ TEST(WindowService, AnAcceptThatFailsForWantOfHandlesRestsInsteadOfSpinning)
     RunMessageLoop(10);
     int up[2] = {-1, -1};
     int down[2] = {-1, -1};
-    ASSERT_EQ(pipe(up), 0);
-    ASSERT_EQ(pipe(down), 0);
+    ASSERT_EQ(pipe2(up, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(down, O_CLOEXEC), 0);
     const int parent = static_cast<int>(getpid());
-    const pid_t child = fork();
-    if (child == 0)
-        Client(parent, up[1], down[0], 12);
-    ServeUntilByte(up[0]); // its request was answered
+    TChildProcess client([&] {
+        close(up[0]);
+        close(down[1]);
+        return Client(parent, up[1], down[0], 12);
+    });
+    // Only the client holds these now: its end shows in the reads below.
+    close(up[1]);
+    close(down[0]);
+    const bool answered = ServeUntilByte(up[0]);
 
     // No handle to spare: every accept fails while the clients wait.
     rlimit saved {};
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit none = saved;
     none.rlim_cur = OpenHandles();
-    setrlimit(RLIMIT_NOFILE, &none);
     char byte = 'b';
-    ASSERT_EQ(write(down[1], &byte, 1), 1);
-    ASSERT_EQ(read(up[0], &byte, 1), 1); // the clients wait
-    const long before = CpuMilliseconds();
-    RunMessageLoop(500);
-    const long spent = CpuMilliseconds() - before;
-    setrlimit(RLIMIT_NOFILE, &saved);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    bool waiting = false;
+    long spent = 0;
+    if (answered && setrlimit(RLIMIT_NOFILE, &none) == 0) {
+        waiting = write(down[1], &byte, 1) == 1 && read(up[0], &byte, 1) == 1;
+        const long before = CpuMilliseconds();
+        if (waiting)
+            RunMessageLoop(500);
+        spent = CpuMilliseconds() - before;
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    close(up[0]);
+    close(down[1]);
+    ASSERT_TRUE(answered) << "the client's request was not answered";
+    ASSERT_TRUE(waiting) << "the clients did not connect";
     EXPECT_LT(spent, 250) << "milliseconds of processor time in half a second";
+}
+
+TEST(WindowService, ServesEightClientsAtOnceAndClosesTheOthersAsTheyCome)
+{
+    TestDeviceFolder device;
+    TForm form;
+    form.SetCaption("served");
+    RunMessageLoop(50); // connections of earlier tests end
+    std::vector<int> clients;
+    for (int i = 0; i < 12; ++i)
+        clients.push_back(ConnectToWindowSocket(static_cast<int>(getpid())));
+    RunMessageLoop(200); // well within the time a client has to send its request
+    int open = 0;
+    for (const int fd : clients) {
+        EXPECT_GE(fd, 0);
+        open += fd >= 0 && !ClosedByServer(fd) ? 1 : 0;
+        close(fd);
+    }
+    EXPECT_EQ(open, 8) << "of 12 clients that send nothing";
+    RunMessageLoop(10);
+}
+
+WindowReply NoWindow(const WindowRequest&)
+{
+    return {};
+}
+
+struct SocketObstacle {
+    const char* name;
+    void (*arrange)();
+    const char* reportedFile; // how the reported path ends
+};
+
+TEST(WindowService, ASocketThatCannotBeMadeIsReportedOnce)
+{
+    const SocketObstacle cases[] = {
+        {"the sockets' folder is a file", [] { std::ofstream(DeviceFile("windows")) << "x"; }, "/windows"},
+        {"a folder stands where the socket goes",
+         [] {
+             mkdir(DeviceFile("windows").c_str(), 0700);
+             mkdir(WindowSocketPath(static_cast<int>(getpid())).c_str(), 0700);
+         },
+         ".sock"},
+    };
+    const TFreshRunDeathTests fresh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder device;
+        EXPECT_EXIT(
+            {
+                c.arrange();
+                StartWindowService(NoWindow);
+                StartWindowService(NoWindow); // the next window tries again
+                _exit(0);
+            },
+            testing::ExitedWithCode(0),
+            ReportsOnce(std::string(c.reportedFile) + ": this copy's windows cannot be reached by later starts"));
+    }
 }
 
 } // namespace

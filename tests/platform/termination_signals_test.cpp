@@ -1,0 +1,45 @@
+#include "platform/host/termination_signals.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/fresh_run.h"
+#include "tests/support/system_call_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+struct CallCase {
+    const char* name;
+    long call;
+    int error;
+};
+
+// A signal that cannot be caught ends the program at once, without its
+// normal end: the user is told so, once however often it is tried.
+TEST(TerminationSignals, SignalsThatCannotBeCaughtAreReportedOnceAndKeepTheirDefault)
+{
+    const CallCase cases[] = {
+        {"no handles left for the pipe", SYS_pipe2, EMFILE},
+        {"the handlers cannot be set", SYS_rt_sigaction, EINVAL},
+    };
+    const TFreshRunDeathTests fresh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                if (!FailSystemCall(c.call, c.error))
+                    _exit(2);
+                CatchTerminationSignals();
+                CatchTerminationSignals(); // the message loop's start calls it again
+                raise(SIGTERM);
+                _exit(TerminationRequested() ? 1 : 0);
+            },
+            testing::KilledBySignal(SIGTERM), ReportsOnce("termination signals cannot be caught"));
+    }
+}
+
+} // namespace

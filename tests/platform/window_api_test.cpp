@@ -1,0 +1,97 @@
+#include "platform/host/window_protocol.h"
+#include "platform/lcl/forms.h"
+#include "platform/wince/window_api.h"
+#include "tests/support/child_process.h"
+#include "tests/support/device_folder.h"
+#include "tests/support/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TextCase {
+    int maxCount;
+    std::u16string copied;
+};
+
+TEST(WindowApi, GetWindowTextWCopiesLessThanMaxCountAndWritesNothingBeyond)
+{
+    TestDeviceFolder device;
+    TForm form;
+    form.SetCaption("zandrovel");
+    const TextCase cases[] = {
+        {0, u""}, {1, u""}, {4, u"zan"}, {9, u"zandrove"}, {10, u"zandrovel"}, {32, u"zandrovel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("maxCount " + std::to_string(c.maxCount));
+        constexpr char16_t Guard = u'#';
+        std::u16string buffer(40, Guard);
+        const int copied = GetWindowTextW(form.Handle(), buffer.data(), c.maxCount);
+        EXPECT_EQ(copied, static_cast<int>(c.copied.size()));
+        EXPECT_EQ(buffer.substr(0, c.copied.size()), c.copied);
+        // Only the text and its terminating zero, and nothing at all for none.
+        const size_t written = c.maxCount > 0 ? c.copied.size() + 1 : 0;
+        if (written > 0) {
+            EXPECT_EQ(buffer[c.copied.size()], u'\0');
+        }
+        EXPECT_EQ(buffer.substr(written), std::u16string(buffer.size() - written, Guard));
+    }
+}
+
+// A socket file left where nobody listens, as a process leaves it when killed.
+void LeaveSocket(int pid)
+{
+    const WindowSocketAddress address(pid);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(bind(fd, address.Address(), address.Length()), 0);
+    close(fd);
+}
+
+TEST(WindowApi, ALookupRemovesTheSocketsOfProcessesThatAreGoneOnly)
+{
+    TestDeviceFolder device;
+    int gone = 0;
+    {
+        TChildProcess ended([] { return 0; });
+        ASSERT_EQ(ended.Wait(10000), 0);
+        gone = ended.Pid();
+    }
+    TChildProcess living([] {
+        pause();
+        return 0;
+    });
+    LeaveSocket(gone);
+    LeaveSocket(living.Pid());
+    EXPECT_EQ(FindWindowW(u"Window", u"nobody's"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(WindowSocketPath(gone))) << "the socket of a process that is gone";
+    EXPECT_TRUE(std::filesystem::exists(WindowSocketPath(living.Pid())))
+        << "a living process's socket that does not answer now";
+}
+
+// As a second start does with a first copy's hidden window.
+TEST(WindowApi, AWindowShownAgainAndBroughtForwardIsActiveAgain)
+{
+    TestDeviceFolder device;
+    TForm form;
+    std::vector<std::string> trace;
+    form.OnActivate = [&](TObject*) { trace.push_back("activated"); };
+    form.OnDeactivate = [&](TObject*) { trace.push_back("deactivated"); };
+    form.Show();
+    Settle();
+    ShowWindow(form.Handle(), SW_HIDE);
+    Settle();
+    ShowWindow(form.Handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(form.Handle());
+    Settle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"activated", "deactivated", "activated"}));
+    EXPECT_TRUE(form.Active());
+}
+
+} // namespace

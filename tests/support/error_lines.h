@@ -1,0 +1,24 @@
+#pragma once
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+
+// Stderr that holds exactly one line with Part, and that line begins with
+// the program's name, as every message of the program does.
+MATCHER_P(ReportsOnce, part, std::string("holds one message with \"") + part + "\"")
+{
+    const std::string name = std::string(program_invocation_short_name) + ": ";
+    std::istringstream text(arg);
+    int messages = 0;
+    bool named = true;
+    for (std::string line; std::getline(text, line);) {
+        if (line.find(part) == std::string::npos)
+            continue;
+        ++messages;
+        named = named && line.rfind(name, 0) == 0;
+    }
+    *result_listener << "it holds " << messages << (named ? "" : ", not all beginning with the program's name");
+    return messages == 1 && named;
+}
