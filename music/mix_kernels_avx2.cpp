@@ -33,12 +33,17 @@ __attribute__((target("avx2"))) inline __m256i FirstLanes(int32_t lanes)
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// Up to eight frames from Frames on; the lanes from Count on hold zero and
-// read nothing.
-__attribute__((target("avx2"))) inline __m256i LoadFrames(const int* frames, int32_t count)
+// The window's frames from Frames on in Low and High, or only the first Count
+// of them, the other lanes zero and not read.
+__attribute__((target("avx2"))) inline void LoadWindow(const int* frames, int32_t count, __m256i& low, __m256i& high)
 {
-    return count >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames))
-                      : _mm256_maskload_epi32(frames, FirstLanes(count));
+    if (count >= Avx2WindowFrames) {
+        low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames));
+        high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frames + 8));
+    } else {
+        low = _mm256_maskload_epi32(frames, FirstLanes(count));
+        high = _mm256_maskload_epi32(frames + 8, FirstLanes(count - 8));
+    }
 }
 
 } // namespace
@@ -62,9 +67,9 @@ __attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& 
         __m256i pairs;
         if (windowed) {
             const auto k0 = static_cast<int32_t>(first >> RateFractionBits);
-            const int32_t loaded = WindowFramesToLoad(run, k0, Avx2WindowFrames, i + 7);
-            const __m256i low = LoadFrames(frames + k0, loaded);
-            const __m256i high = LoadFrames(frames + k0 + 8, loaded - 8);
+            __m256i low;
+            __m256i high;
+            LoadWindow(frames + k0, WindowFramesToLoad(run, k0, Avx2WindowFrames, i + 7), low, high);
             const __m256i window = _mm256_sub_epi32(indexes, _mm256_set1_epi32(k0));
             const __m256i inLow = _mm256_cmpgt_epi32(eight, window);
             pairs = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(high, window),

@@ -1,26 +1,8 @@
 #include "music/mix_kernels_shared.h"
 
-void MixFramesPlain(int32_t* sums, const TMixRun run, int32_t from)
-{
-    for (int32_t i = from; i < run.Count; ++i) {
-        const int32_t k = FrameAt(run, i);
-        const int32_t left = run.Data[2 * k] * run.GainL / UnityGain;
-        const int32_t right = run.Data[2 * k + 1] * run.GainR / UnityGain;
-        sums[2 * i] = (run.Replace ? 0 : sums[2 * i]) + left;
-        sums[2 * i + 1] = (run.Replace ? 0 : sums[2 * i + 1]) + right;
-    }
-}
-
 void MixRun32Plain(int32_t* sums, const TMixRun& run)
 {
     MixFramesPlain(sums, run, 0);
-}
-
-void StoreSumsPlain(int16_t* samples, const int32_t* sums, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        samples[i] = ClampToSample(sums[i]);
-    }
 }
 
 void SumBlocksPlain(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t count)
@@ -32,17 +14,6 @@ void SumBlocksPlain(int32_t* sums, const int16_t* const* blocks, int32_t blockCo
         for (int32_t i = 0; i < count; ++i) {
             sums[i] += blocks[b][i];
         }
-    }
-}
-
-void SumBlocksFrom(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t from, int32_t count)
-{
-    for (int32_t i = from; i < count; ++i) {
-        int32_t sum = 0;
-        for (int32_t b = 0; b < blockCount; ++b) {
-            sum += blocks[b][i];
-        }
-        sums[i] = sum;
     }
 }
 

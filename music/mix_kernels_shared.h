@@ -43,14 +43,43 @@ static_assert((GainDivMagicWide * UnityGain - GainDivScale) * (int64_t{1} << 31)
               "the magic divides every 32-bit sum exactly");
 inline constexpr int32_t GainDivMagic = static_cast<int32_t>(GainDivMagicWide);
 
-// The plain loops, which the vector kernels also finish their runs with.
+// The plain loops that the vector kernels finish their runs with; inline, so
+// that each kernel compiles them for its own instruction set.
 // Frames From..Count-1 of the run.
-void MixFramesPlain(int32_t* sums, TMixRun run, int32_t from);
-void MixRun32Plain(int32_t* sums, const TMixRun& run);
-void StoreSumsPlain(int16_t* samples, const int32_t* sums, int32_t count);
-void SumBlocksPlain(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t count);
+inline void MixFramesPlain(int32_t* sums, const TMixRun run, int32_t from)
+{
+    for (int32_t i = from; i < run.Count; ++i) {
+        const int32_t k = FrameAt(run, i);
+        const int32_t left = run.Data[2 * k] * run.GainL / UnityGain;
+        const int32_t right = run.Data[2 * k + 1] * run.GainR / UnityGain;
+        sums[2 * i] = (run.Replace ? 0 : sums[2 * i]) + left;
+        sums[2 * i + 1] = (run.Replace ? 0 : sums[2 * i + 1]) + right;
+    }
+}
+
+inline void StoreSumsPlain(int16_t* samples, const int32_t* sums, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        samples[i] = ClampToSample(sums[i]);
+    }
+}
+
 // Samples From..Count-1 of the blocks.
-void SumBlocksFrom(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t from, int32_t count);
+inline void SumBlocksFrom(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t from,
+                          int32_t count)
+{
+    for (int32_t i = from; i < count; ++i) {
+        int32_t sum = 0;
+        for (int32_t b = 0; b < blockCount; ++b) {
+            sum += blocks[b][i];
+        }
+        sums[i] = sum;
+    }
+}
+
+// The plain kernel's own entries.
+void MixRun32Plain(int32_t* sums, const TMixRun& run);
+void SumBlocksPlain(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t count);
 
 // The vector kernels, each in a file of its own; a processor runs them only
 // where their Supported says so.
