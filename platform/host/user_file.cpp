@@ -191,8 +191,16 @@ bool WriteUserFile(const std::string& path, std::string_view contents, mode_t ne
             unlink(temporary.c_str());
             return WriteInPlace(target, contents);
         }
-        // After the owner: a change of owner clears the set-id bits.
-        fchmod(fd, info.st_mode & 07777);
+        // After the owner: a change of owner clears the set-id bits. A file
+        // that cannot keep its mode would open it to others or shut its user
+        // out, so the old one stays.
+        if (fchmod(fd, info.st_mode & 07777) != 0) {
+            const int error = errno;
+            close(fd);
+            unlink(temporary.c_str());
+            Report(target, "cannot give the new file its mode (" + SystemWords(error) + ")");
+            return false;
+        }
     }
     bool done = WriteAll(fd, contents) == contents.size() && fsync(fd) == 0;
     int error = errno;
