@@ -1,6 +1,7 @@
 #include "platform/host/user_file.h"
 
 #include "platform/host/error_report.h"
+#include "platform/host/write_all.h"
 
 #include <atomic>
 #include <cerrno>
@@ -69,20 +70,6 @@ std::string LinkTarget(const std::string& path)
     return current;
 }
 
-bool WriteAll(int fd, std::string_view contents)
-{
-    size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t put = write(fd, contents.data() + done, contents.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // A name no other process or thread uses, beside the target.
 int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
 {
@@ -109,7 +96,7 @@ bool WriteInPlace(const std::string& target, std::string_view contents)
         return false;
     }
     struct stat info {};
-    bool done = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, contents) &&
+    bool done = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, contents) == contents.size() &&
                 ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && fsync(fd) == 0;
     const int error = errno;
     done = close(fd) == 0 && done;
@@ -204,10 +191,18 @@ bool WriteUserFile(const std::string& path, std::string_view contents, mode_t ne
             unlink(temporary.c_str());
             return WriteInPlace(target, contents);
         }
-        // After the owner: a change of owner clears the set-id bits.
-        fchmod(fd, info.st_mode & 07777);
+        // After the owner: a change of owner clears the set-id bits. A file
+        // that cannot keep its mode would open it to others or shut its user
+        // out, so the old one stays.
+        if (fchmod(fd, info.st_mode & 07777) != 0) {
+            const int error = errno;
+            close(fd);
+            unlink(temporary.c_str());
+            Report(target, "cannot give the new file its mode (" + SystemWords(error) + ")");
+            return false;
+        }
     }
-    bool done = WriteAll(fd, contents) && fsync(fd) == 0;
+    bool done = WriteAll(fd, contents) == contents.size() && fsync(fd) == 0;
     int error = errno;
     done = close(fd) == 0 && done;
     if (done && rename(temporary.c_str(), target.c_str()) != 0) {

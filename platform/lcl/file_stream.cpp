@@ -1,10 +1,12 @@
 #include "platform/lcl/file_stream.h"
 
 #include "platform/host/device_path.h"
+#include "platform/host/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,16 +234,8 @@ int32_t TFileStream::Write(const void* buffer, int32_t count)
     bufferLength_ = 0;
     if (count <= 0 || !PlaceHandle())
         return 0;
-    int32_t done = 0;
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (done < count) {
-        const ssize_t put = write(handle_, bytes + done, static_cast<size_t>(count - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<int32_t>(put);
-    }
+    const auto done = static_cast<int32_t>(
+        WriteAll(handle_, std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count))));
     position_ += done;
     handlePosition_ = position_;
     size_ = std::max(size_, position_);

@@ -56,88 +56,125 @@ struct TEdit {
     std::string Insert;
 };
 
-// Where each change goes, found in one pass over the lines.
+// Where a section's new keys go.
 struct TSectionPlace {
     std::string_view Name;
-    bool Seen = false;
-    size_t InsertAt = 0;       // after the header or the section's last key line
+    bool Seen = false;           // its header is in the text
+    size_t InsertAt = 0;         // after the header or the section's last key line
     bool InsertNeedsEnd = false; // that line is the file's last and has no line end
 };
 
-std::string ApplyChanges(const std::string& text, const std::vector<TIniFile::TChange>& changes)
-{
-    const std::string_view eol = LineEndStyle(text);
-    std::vector<TSectionPlace> sections;
-    std::vector<int> sectionOf(changes.size());
-    for (size_t c = 0; c < changes.size(); ++c) {
-        const auto found = std::find_if(sections.begin(), sections.end(), [&](const TSectionPlace& s) {
-            return SameTextIgnoringCase(s.Name, changes[c].Section);
-        });
-        sectionOf[c] = static_cast<int>(found - sections.begin());
-        if (found == sections.end())
-            sections.push_back({changes[c].Section});
-    }
-    std::vector<TEdit> edits;
-    std::vector<bool> placed(changes.size(), false);
+// How a text takes a list of changes, worked out phase by phase.
+struct TChangePlan {
+    std::vector<TSectionPlace> Sections; // each section the changes name, once
+    std::vector<size_t> SectionOf;       // the section of each change
+    std::vector<bool> Replaced;          // the change took over an existing key line
+    std::vector<TEdit> Edits;
+    bool LastLineBlank = true;    // or there is no line
+    bool LastLineUnended = false; // the file's last line has no line end
+};
 
-    int current = -1;
-    bool lastLineBlank = true;
+using TChanges = std::vector<TIniFile::TChange>;
+
+TChangePlan GroupBySection(const TChanges& changes)
+{
+    TChangePlan plan;
+    for (const TIniFile::TChange& change : changes) {
+        const auto found = std::find_if(plan.Sections.begin(), plan.Sections.end(), [&](const TSectionPlace& s) {
+            return SameTextIgnoringCase(s.Name, change.Section);
+        });
+        plan.SectionOf.push_back(static_cast<size_t>(found - plan.Sections.begin()));
+        if (found == plan.Sections.end())
+            plan.Sections.push_back({change.Section});
+    }
+    plan.Replaced.assign(changes.size(), false);
+    return plan;
+}
+
+// One pass over the lines: a key line that a change names, in the first
+// section of the change's name, takes the new value; and each such section's
+// place for new keys is found.
+void ReplaceKeyLines(const std::string& text, const TChanges& changes, TChangePlan& plan)
+{
+    constexpr size_t None = static_cast<size_t>(-1);
+    size_t current = None;
     size_t at = TextStart(text);
     TextLine line;
     std::string_view name, key, value;
     while (NextLine(text, at, line)) {
-        lastLineBlank = Trim(line.Text).empty();
+        plan.LastLineBlank = Trim(line.Text).empty();
+        plan.LastLineUnended = line.End.empty();
         if (SectionHeader(line.Text, name)) {
-            current = -1;
-            for (size_t s = 0; s < sections.size(); ++s)
-                if (!sections[s].Seen && SameTextIgnoringCase(sections[s].Name, name)) {
-                    current = static_cast<int>(s);
-                    sections[s].Seen = true;
-                    sections[s].InsertAt = at;
-                    sections[s].InsertNeedsEnd = line.End.empty();
+            current = None;
+            for (size_t s = 0; s < plan.Sections.size(); ++s)
+                if (!plan.Sections[s].Seen && SameTextIgnoringCase(plan.Sections[s].Name, name)) {
+                    current = s;
+                    plan.Sections[s] = {plan.Sections[s].Name, true, at, line.End.empty()};
                 }
             continue;
         }
-        if (current < 0 || !KeyLine(line.Text, key, value))
+        if (current == None || !KeyLine(line.Text, key, value))
             continue;
-        sections[current].InsertAt = at;
-        sections[current].InsertNeedsEnd = line.End.empty();
+        plan.Sections[current].InsertAt = at;
+        plan.Sections[current].InsertNeedsEnd = line.End.empty();
         for (size_t c = 0; c < changes.size(); ++c)
-            if (!placed[c] && sectionOf[c] == current && SameTextIgnoringCase(key, changes[c].Ident)) {
-                placed[c] = true;
-                edits.push_back({line.Offset, line.Offset + line.Text.size(), changes[c].Ident + "=" + changes[c].Value});
+            if (!plan.Replaced[c] && plan.SectionOf[c] == current && SameTextIgnoringCase(key, changes[c].Ident)) {
+                plan.Replaced[c] = true;
+                plan.Edits.push_back(
+                    {line.Offset, line.Offset + line.Text.size(), changes[c].Ident + "=" + changes[c].Value});
             }
     }
+}
 
-    std::string tail;
-    bool unended = text.size() > TextStart(text) && text.back() != '\n';
-    for (size_t s = 0; s < sections.size(); ++s) {
-        std::string lines;
-        for (size_t c = 0; c < changes.size(); ++c)
-            if (!placed[c] && sectionOf[c] == static_cast<int>(s))
-                lines.append(changes[c].Ident).append("=").append(changes[c].Value).append(eol);
-        if (lines.empty())
+// The lines of Section's keys that the text does not hold yet.
+std::string NewKeyLines(const TChanges& changes, const TChangePlan& plan, size_t section, std::string_view eol)
+{
+    std::string lines;
+    for (size_t c = 0; c < changes.size(); ++c)
+        if (!plan.Replaced[c] && plan.SectionOf[c] == section)
+            lines.append(changes[c].Ident).append("=").append(changes[c].Value).append(eol);
+    return lines;
+}
+
+// New keys of a section that is there go after its last key line, or after
+// its header when it has none.
+void AddToSectionsThere(const TChanges& changes, std::string_view eol, TChangePlan& plan)
+{
+    for (size_t s = 0; s < plan.Sections.size(); ++s) {
+        const TSectionPlace& place = plan.Sections[s];
+        const std::string lines = NewKeyLines(changes, plan, s, eol);
+        if (!place.Seen || lines.empty())
             continue;
-        if (sections[s].Seen) {
-            const bool needsEnd = sections[s].InsertNeedsEnd;
-            if (needsEnd) {
-                unended = false;
-                lastLineBlank = false;
-            }
-            edits.push_back({sections[s].InsertAt, sections[s].InsertAt, (needsEnd ? std::string(eol) : "") + lines});
-            continue;
+        if (place.InsertNeedsEnd) {
+            plan.LastLineUnended = false;
+            plan.LastLineBlank = false;
         }
-        if (unended)
-            tail += eol;
-        unended = false;
-        if (!tail.empty() || (text.size() > TextStart(text) && !lastLineBlank))
-            tail += eol;
-        lastLineBlank = false;
-        tail.append("[").append(sections[s].Name).append("]").append(eol).append(lines);
+        plan.Edits.push_back({place.InsertAt, place.InsertAt, (place.InsertNeedsEnd ? std::string(eol) : "") + lines});
     }
-    edits.push_back({text.size(), text.size(), std::move(tail)});
-    std::stable_sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.Begin < b.Begin; });
+}
 
+// Sections that are not there yet follow at the end, each after a blank line.
+void AddNewSections(const std::string& text, const TChanges& changes, std::string_view eol, TChangePlan& plan)
+{
+    std::string tail;
+    for (size_t s = 0; s < plan.Sections.size(); ++s) {
+        const std::string lines = NewKeyLines(changes, plan, s, eol);
+        if (plan.Sections[s].Seen || lines.empty())
+            continue;
+        if (plan.LastLineUnended)
+            tail += eol;
+        if (!tail.empty() || !plan.LastLineBlank)
+            tail += eol;
+        plan.LastLineUnended = false;
+        plan.LastLineBlank = false;
+        tail.append("[").append(plan.Sections[s].Name).append("]").append(eol).append(lines);
+    }
+    plan.Edits.push_back({text.size(), text.size(), std::move(tail)});
+}
+
+std::string ApplyEdits(const std::string& text, std::vector<TEdit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.Begin < b.Begin; });
     size_t added = 0;
     for (const TEdit& edit : edits)
         added += edit.Insert.size();
@@ -151,6 +188,16 @@ std::string ApplyChanges(const std::string& text, const std::vector<TIniFile::TC
     }
     result.append(text, copied, std::string::npos);
     return result;
+}
+
+std::string ApplyChanges(const std::string& text, const TChanges& changes)
+{
+    const std::string_view eol = LineEndStyle(text);
+    TChangePlan plan = GroupBySection(changes);
+    ReplaceKeyLines(text, changes, plan);
+    AddToSectionsThere(changes, eol, plan);
+    AddNewSections(text, changes, eol, plan);
+    return ApplyEdits(text, std::move(plan.Edits));
 }
 
 } // namespace

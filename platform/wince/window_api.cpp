@@ -1,6 +1,7 @@
 #include "platform/wince/window_api.h"
 
 #include "platform/host/window_protocol.h"
+#include "platform/host/write_all.h"
 #include "platform/wince/window_host.h"
 
 #include <algorithm>
@@ -45,18 +46,11 @@ std::optional<std::u16string> TextOf(LPCWSTR text)
     return value;
 }
 
+// A peer that has gone raises no SIGPIPE: the send just fails.
 bool SendAll(int fd, const std::string& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    return PutAll(bytes, [fd](const char* data, size_t size) { return send(fd, data, size, MSG_NOSIGNAL); }) ==
+           bytes.size();
 }
 
 void RemoveStaleSocket(int pid, const std::string& path)

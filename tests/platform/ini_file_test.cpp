@@ -81,6 +81,17 @@ TEST_F(IniFileTest, WritingKeepsOtherSectionsKeysAndComments)
     EXPECT_EQ(ReadText(), "; kept\n[Kernel]\nChannels=2\nExtra=x\nBufferCount=6\n\n[Other]\nKey=5\n\n[New]\nKey=1\n");
 }
 
+TEST_F(IniFileTest, ANewSectionFollowsKeysAddedToAnUnendedLastLineAfterOneBlankLine)
+{
+    WriteText("[Kernel]\nChannels=1");
+    TIniFile ini(DeviceName());
+    ini.SetCacheUpdates(true);
+    ini.WriteInteger("Window", "Left", 10);
+    ini.WriteInteger("Kernel", "BufferCount", 6);
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadText(), "[Kernel]\nChannels=1\nBufferCount=6\n\n[Window]\nLeft=10\n");
+}
+
 TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndTheOldValues)
 {
     WriteText("[Kernel]\nChannels=1\n");
