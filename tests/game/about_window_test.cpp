@@ -215,10 +215,10 @@ TEST_P(AboutMenu, ShowsTheEntriesOfTheTextsPresent)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AboutMenu,
-    testing::Values(MenuCase{"None", {}, {"Ok"}},
-                    MenuCase{"OnlyTheUserGuide", {"UserGuide.txt"}, {"Ok", "More", "More/User Guide", "More/About"}},
-                    MenuCase{"OnlyTheReadMe", {"Readme.txt"}, {"Ok", "More", "More/Read me", "More/About"}},
-                    MenuCase{"Both",
+    testing::Values(MenuCase{{"None"}, {}, {"Ok"}},
+                    MenuCase{{"OnlyTheUserGuide"}, {"UserGuide.txt"}, {"Ok", "More", "More/User Guide", "More/About"}},
+                    MenuCase{{"OnlyTheReadMe"}, {"Readme.txt"}, {"Ok", "More", "More/Read me", "More/About"}},
+                    MenuCase{{"Both"},
                              {"Readme.txt", "UserGuide.txt"},
                              {"Ok", "More", "More/Read me", "More/User Guide", "More/About"}}),
     CaseName());

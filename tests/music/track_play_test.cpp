@@ -38,14 +38,14 @@ TEST_P(DueNoteTest, ANoteOnIsDispatchedUnlessItIsOver)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, DueNoteTest,
-                         testing::Values(DueNoteCase{"NoDurationIsNeverPlayed", 0, -1, 0, false},
-                                         DueNoteCase{"NegativeDurationIsNeverPlayed", 0, -7, 0, false},
-                                         DueNoteCase{"ZeroDurationIsPlayedLate", 0, 0, 5000, true},
-                                         DueNoteCase{"EndingNowIsPlayed", 100, 50, 150, true},
-                                         DueNoteCase{"EndedIsSkipped", 100, 50, 151, false},
-                                         DueNoteCase{"NotYetDueWaits", 100, 50, 99, false},
-                                         DueNoteCase{"DueNowIsPlayed", 100, 50, 100, true},
-                                         DueNoteCase{"LongEndDoesNotWrap", 100, INT32_MAX, 5000, true}),
+                         testing::Values(DueNoteCase{{"NoDurationIsNeverPlayed"}, 0, -1, 0, false},
+                                         DueNoteCase{{"NegativeDurationIsNeverPlayed"}, 0, -7, 0, false},
+                                         DueNoteCase{{"ZeroDurationIsPlayedLate"}, 0, 0, 5000, true},
+                                         DueNoteCase{{"EndingNowIsPlayed"}, 100, 50, 150, true},
+                                         DueNoteCase{{"EndedIsSkipped"}, 100, 50, 151, false},
+                                         DueNoteCase{{"NotYetDueWaits"}, 100, 50, 99, false},
+                                         DueNoteCase{{"DueNowIsPlayed"}, 100, 50, 100, true},
+                                         DueNoteCase{{"LongEndDoesNotWrap"}, 100, INT32_MAX, 5000, true}),
                          CaseName());
 
 TEST_F(TrackPlayTest, TheLastEventOfTheListWaitsForTheNextCall)
@@ -159,14 +159,14 @@ constexpr int32_t Bits4711 = (1 << 4) | (1 << 7) | (1 << 11);
 
 INSTANTIATE_TEST_SUITE_P(
     Chords, ChordFollowingTest,
-    testing::Values(ChordCase{"WhiteKeyUpTwoWhiteKeys", 60, Bits4711, 60, 64},
-                    ChordCase{"GUpToB", 60, Bits4711, 67, 71},
-                    ChordCase{"BlackKeyUpFourSemitones", 60, Bits4711, 66, 70},
-                    ChordCase{"DownFromE", 64, 1, 64, 60},
-                    ChordCase{"BlackRootMovesPlainly", 60, 1 << 1, 60, 61},
-                    ChordCase{"OnlyLowTwelveBitsCount", 60, 1 << 12, 60, 60},
-                    ChordCase{"NoMaskNoMove", 60, 0, 62, 62},
-                    ChordCase{"ClampedToTop", 60, 1 << 11, 126, 127}),
+    testing::Values(ChordCase{{"WhiteKeyUpTwoWhiteKeys"}, 60, Bits4711, 60, 64},
+                    ChordCase{{"GUpToB"}, 60, Bits4711, 67, 71},
+                    ChordCase{{"BlackKeyUpFourSemitones"}, 60, Bits4711, 66, 70},
+                    ChordCase{{"DownFromE"}, 64, 1, 64, 60},
+                    ChordCase{{"BlackRootMovesPlainly"}, 60, 1 << 1, 60, 61},
+                    ChordCase{{"OnlyLowTwelveBitsCount"}, 60, 1 << 12, 60, 60},
+                    ChordCase{{"NoMaskNoMove"}, 60, 0, 62, 62},
+                    ChordCase{{"ClampedToTop"}, 60, 1 << 11, 126, 127}),
     CaseName());
 
 TEST_F(TrackPlayTest, ChordFollowingMovesControlValuesAndLeavesAudioAndFixedPitch)

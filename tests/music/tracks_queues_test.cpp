@@ -167,10 +167,10 @@ TEST_P(NextIdTest, AFinishedSectionIsFollowedByItsNextId)
 }
 
 INSTANTIATE_TEST_SUITE_P(NextIds, NextIdTest,
-                         testing::Values(NextIdCase{"NegativeReturnsToTheLastLooping", -1, 1},
-                                         NextIdCase{"ZeroStopsTheQueue", 0, 0},
-                                         NextIdCase{"PositiveFindsTheSection", 3, 3},
-                                         NextIdCase{"UnknownIdStopsTheQueue", 99, 0}),
+                         testing::Values(NextIdCase{{"NegativeReturnsToTheLastLooping"}, -1, 1},
+                                         NextIdCase{{"ZeroStopsTheQueue"}, 0, 0},
+                                         NextIdCase{{"PositiveFindsTheSection"}, 3, 3},
+                                         NextIdCase{{"UnknownIdStopsTheQueue"}, 99, 0}),
                          CaseName());
 
 TEST_F(TracksQueuesTest, ARecordWithANegativeIdIsNeverCurrent)
