@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,8 @@ namespace {
 constexpr int LinkHopLimit = 40;
 constexpr int TemporaryAttempts = 100;
 constexpr size_t ReadChunk = 1 << 16;
+// A file that changes under every save is left alone after this many reads.
+constexpr int MergeAttempts = 10;
 
 // Once per file and process: a program that writes the registry at start, at
 // every activation and at exit says so once, not every time.
@@ -45,6 +48,51 @@ int OpenForReading(const std::string& path)
 bool IsMissing(int error)
 {
     return error == ENOENT || error == ENOTDIR;
+}
+
+// What tells whether a file changed between two looks at it: a rename puts
+// another file in its place, a write changes its size or its times.
+struct FileStamp {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+};
+
+FileStamp StampOf(const struct stat& info)
+{
+    return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b)
+{
+    if (!a.Exists || !b.Exists)
+        return a.Exists == b.Exists;
+    return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && SameTime(a.Modified, b.Modified) &&
+           SameTime(a.Changed, b.Changed);
+}
+
+// True when the file at Path is no longer the one read as AsRead; never
+// when there is nothing to compare with.
+bool ChangedSince(const std::string& path, const FileStamp* asRead)
+{
+    if (!asRead)
+        return false;
+    struct stat info {};
+    const FileStamp now = stat(path.c_str(), &info) == 0 ? StampOf(info) : FileStamp{};
+    return !SameStamp(now, *asRead);
+}
+
+std::string TooLarge()
+{
+    return "larger than " + std::to_string(UserFileSizeLimit >> 20) + " MiB, so not read";
 }
 
 // The file that Path names once every symbolic link on the way is followed,
@@ -86,23 +134,29 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
     return -1;
 }
 
+enum class WriteOutcome { Written, Failed, ChangedSinceRead };
+
 // For a file of another user that we may write but not hand back to its
 // owner: rewritten where it stands, which keeps its owner.
-bool WriteInPlace(const std::string& target, std::string_view contents)
+WriteOutcome WriteInPlace(const std::string& target, std::string_view contents, const FileStamp* asRead)
 {
     const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         Report(target, "cannot write it (" + SystemWords(errno) + ")");
-        return false;
+        return WriteOutcome::Failed;
     }
     struct stat info {};
-    bool done = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, contents) == contents.size() &&
+    if (fstat(fd, &info) == 0 && asRead && !SameStamp(StampOf(info), *asRead)) {
+        close(fd);
+        return WriteOutcome::ChangedSinceRead;
+    }
+    bool done = S_ISREG(info.st_mode) && WriteAll(fd, contents) == contents.size() &&
                 ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && fsync(fd) == 0;
     const int error = errno;
     done = close(fd) == 0 && done;
     if (!done)
         Report(target, "cannot write it (" + SystemWords(error) + ")");
-    return done;
+    return done ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 // May this process replace the file? The superuser may write anything, but a
@@ -112,11 +166,12 @@ bool MayWrite(const std::string& target, const struct stat& info)
     return (info.st_mode & 0222) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-} // namespace
-
-UserFileText ReadUserFile(const std::string& path)
+// Stamp is what the file was as it was opened, before its first byte was
+// read, so a change made while reading shows later as a change.
+UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
 {
     UserFileText result;
+    stamp = {};
     const int fd = OpenForReading(path);
     if (fd < 0) {
         const int error = errno;
@@ -133,29 +188,38 @@ UserFileText ReadUserFile(const std::string& path)
         Report(path, "not a regular file");
         return result;
     }
+    stamp = StampOf(info);
+    const auto fail = [&](const std::string& problem) {
+        close(fd);
+        result = {UserFileState::Unreadable, {}};
+        Report(path, problem);
+        return result;
+    };
+    if (static_cast<uintmax_t>(info.st_size) > UserFileSizeLimit)
+        return fail(TooLarge());
     result.Text.reserve(static_cast<size_t>(info.st_size));
     char chunk[ReadChunk];
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            close(fd);
-            result = {UserFileState::Unreadable, {}};
-            Report(path, "cannot read it (" + SystemWords(error) + ")");
-            return result;
-        }
+        if (got < 0)
+            return fail("cannot read it (" + SystemWords(errno) + ")");
         if (got == 0)
             break;
         result.Text.append(chunk, static_cast<size_t>(got));
+        if (result.Text.size() > UserFileSizeLimit) // it grew while being read
+            return fail(TooLarge());
     }
     close(fd);
     result.State = UserFileState::Read;
     return result;
 }
 
-bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode)
+// Replaces the file with Contents; with AsRead, only while the file is still
+// the one read, so that nothing written to it meanwhile is lost.
+WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t newFileMode,
+                     const FileStamp* asRead)
 {
     const std::string target = LinkTarget(path);
     struct stat info {};
@@ -165,46 +229,54 @@ bool WriteUserFile(const std::string& path, std::string_view contents, mode_t ne
         close(fd);
         if (!regular) {
             Report(target, "not a regular file");
-            return false;
+            return WriteOutcome::Failed;
         }
         if (!MayWrite(target, info)) {
             Report(target, "it is read-only");
-            return false;
+            return WriteOutcome::Failed;
         }
         exists = true;
     } else if (!IsMissing(errno)) {
         Report(target, "cannot read it (" + SystemWords(errno) + ")");
-        return false;
+        return WriteOutcome::Failed;
     }
 
     std::string temporary;
     const int fd = CreateTemporary(target, exists ? 0600 : newFileMode, temporary);
     if (fd < 0) {
         Report(target, "cannot write in its folder (" + SystemWords(errno) + ")");
-        return false;
+        return WriteOutcome::Failed;
     }
+    const auto dropTemporary = [&] {
+        close(fd);
+        unlink(temporary.c_str());
+    };
     if (exists) {
         struct stat made {};
         const bool sameOwner = fstat(fd, &made) == 0 && made.st_uid == info.st_uid && made.st_gid == info.st_gid;
         if (!sameOwner && fchown(fd, info.st_uid, info.st_gid) != 0) {
-            close(fd);
-            unlink(temporary.c_str());
-            return WriteInPlace(target, contents);
+            dropTemporary();
+            return WriteInPlace(target, contents, asRead);
         }
         // After the owner: a change of owner clears the set-id bits. A file
         // that cannot keep its mode would open it to others or shut its user
         // out, so the old one stays.
         if (fchmod(fd, info.st_mode & 07777) != 0) {
             const int error = errno;
-            close(fd);
-            unlink(temporary.c_str());
+            dropTemporary();
             Report(target, "cannot give the new file its mode (" + SystemWords(error) + ")");
-            return false;
+            return WriteOutcome::Failed;
         }
     }
     bool done = WriteAll(fd, contents) == contents.size() && fsync(fd) == 0;
     int error = errno;
     done = close(fd) == 0 && done;
+    // Looked at last, just before the rename, to leave the least time for a
+    // change to slip in unseen.
+    if (done && ChangedSince(target, asRead)) {
+        unlink(temporary.c_str());
+        return WriteOutcome::ChangedSinceRead;
+    }
     if (done && rename(temporary.c_str(), target.c_str()) != 0) {
         error = errno;
         done = false;
@@ -213,7 +285,20 @@ bool WriteUserFile(const std::string& path, std::string_view contents, mode_t ne
         unlink(temporary.c_str());
         Report(target, "cannot write it (" + SystemWords(error) + ")");
     }
-    return done;
+    return done ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+} // namespace
+
+UserFileText ReadUserFile(const std::string& path)
+{
+    FileStamp stamp;
+    return ReadStamped(path, stamp);
+}
+
+bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode)
+{
+    return Replace(path, contents, newFileMode, nullptr) == WriteOutcome::Written;
 }
 
 UserFileLock::UserFileLock(const std::string& lockPath, bool exclusive)
@@ -249,12 +334,29 @@ std::optional<std::string> UpdateUserFile(const std::string& path, const std::st
                                           const UserFileChange& change)
 {
     const UserFileLock lock(lockPath, true);
-    UserFileText file = ReadUserFile(path);
-    if (file.State == UserFileState::Unreadable || file.State == UserFileState::NotRegular)
-        return std::nullopt;
-    if (!change(file.Text, file.State == UserFileState::Missing))
-        return std::nullopt;
-    if (!WriteUserFile(path, file.Text, newFileMode))
-        return std::nullopt;
-    return std::move(file.Text);
+    // The lock keeps other copies out, but not the user: what an editor or
+    // a shell writes to the file between the read and the rename is read
+    // and the change made on it again.
+    for (int attempt = 0; attempt < MergeAttempts; ++attempt) {
+        FileStamp stamp;
+        UserFileText file = ReadStamped(path, stamp);
+        if (file.State == UserFileState::Unreadable || file.State == UserFileState::NotRegular)
+            return std::nullopt;
+        const bool missing = file.State == UserFileState::Missing;
+        std::string text = file.Text;
+        if (!change(text, missing))
+            return std::nullopt;
+        if (!missing && text == file.Text)
+            return text; // nothing to write
+        switch (Replace(path, text, newFileMode, &stamp)) {
+        case WriteOutcome::Written:
+            return text;
+        case WriteOutcome::Failed:
+            return std::nullopt;
+        case WriteOutcome::ChangedSinceRead:
+            break;
+        }
+    }
+    Report(path, "it changed at every attempt to save it");
+    return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@
 // file is then left as it is.
 
 enum class UserFileState { Read, Missing, Unreadable, NotRegular };
+
+// No file a user keeps for this program comes near this size; a larger one
+// (a sparse file of a gigabyte, say) is Unreadable, so that it neither holds
+// up a start or an end nor is written out whole.
+inline constexpr size_t UserFileSizeLimit = size_t{8} << 20;
 
 struct UserFileText {
     UserFileState State = UserFileState::Missing;
@@ -44,8 +50,11 @@ std::string UserFileLockPath(const std::string& path);
 
 // One read-modify-write under an exclusive lock on LockPath: Change gets the
 // file's present text ("" and Missing true when there is none) and turns it
-// into the new text, or returns false to leave the file alone. Gives the text
-// the file holds afterwards, or nothing when it could not be read or written.
+// into the new text, or returns false to leave the file alone. A text that
+// stays the same is not written. When the file changes on disk before the
+// new text takes its place, it is read and Change made on it again. Gives
+// the text the file holds afterwards, or nothing when it could not be read or
+// written.
 using UserFileChange = std::function<bool(std::string& text, bool missing)>;
 std::optional<std::string> UpdateUserFile(const std::string& path, const std::string& lockPath, mode_t newFileMode,
                                           const UserFileChange& change);

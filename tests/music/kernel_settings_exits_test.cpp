@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +68,33 @@ protected:
         return journal.find(" " + std::to_string(pid) + " display ") != std::string::npos;
     }
 
+    using CopyList = std::vector<std::unique_ptr<TChildProcess>>;
+
+    // All copies started and running.
+    CopyList StartAll() const
+    {
+        CopyList copies;
+        for (int copy = 0; copy < Copies; ++copy)
+            copies.push_back(Start(copy));
+        const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+        for (int copy = 0; copy < Copies; ++copy)
+            while (!Running(copy, copies[copy]->Pid()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return copies;
+    }
+
+    // Ended all at once, each cleanly.
+    static void EndAll(const CopyList& copies)
+    {
+        for (const auto& copy : copies)
+            kill(copy->Pid(), SIGTERM);
+        const auto ended = std::chrono::steady_clock::now() + StartTimeout;
+        for (const auto& copy : copies)
+            EXPECT_EQ(copy->WaitUntil(ended), 0) << "copy " << copy->Pid();
+    }
+
+    std::string SettingsFile() const { return folder_.File("zandrovel.Ini"); }
+
     TTempFolder folder_;
 };
 
@@ -72,26 +102,46 @@ TEST_F(SimultaneousExits, LeaveAllSixKeysOnceAndEveryOtherLine)
 {
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        WriteTextFile(folder_.File("zandrovel.Ini"), UserFile);
-        std::vector<std::unique_ptr<TChildProcess>> copies;
-        for (int copy = 0; copy < Copies; ++copy)
-            copies.push_back(Start(copy));
-        const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
-        for (int copy = 0; copy < Copies; ++copy)
-            while (!Running(copy, copies[copy]->Pid()) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const auto& copy : copies)
-            kill(copy->Pid(), SIGTERM);
-        const auto ended = std::chrono::steady_clock::now() + StartTimeout;
-        for (const auto& copy : copies)
-            EXPECT_EQ(copy->WaitUntil(ended), 0) << "copy " << copy->Pid();
-        EXPECT_EQ(ReadTextFile(folder_.File("zandrovel.Ini")), SavedFile);
+        WriteTextFile(SettingsFile(), UserFile);
+        EndAll(StartAll());
+        EXPECT_EQ(ReadTextFile(SettingsFile()), SavedFile);
         for (const auto& entry : fs::directory_iterator(folder_.Path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name.rfind("zandrovel.Ini.", 0) != 0 || name == "zandrovel.Ini.lock")
                 << "a temporary was left: " << name;
         }
     }
+}
+
+// The copies take no lock the user knows of: a file they have nothing to
+// change in is not written at all, so no line the user adds can be lost.
+TEST_F(SimultaneousExits, KeepEveryLineTheUserAddsWhileTheyEnd)
+{
+    WriteTextFile(SettingsFile(), SavedFile);
+    const CopyList copies = StartAll();
+    struct stat before {};
+    ASSERT_EQ(stat(SettingsFile().c_str(), &before), 0);
+    std::atomic<bool> ending{true};
+    int added = 0;
+    std::thread user([&] {
+        for (; ending; ++added) {
+            std::ofstream(SettingsFile(), std::ios::app) << "; note " << added << "\n";
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    EndAll(copies);
+    ending = false;
+    user.join();
+
+    struct stat after {};
+    ASSERT_EQ(stat(SettingsFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a copy rewrote the file";
+    const std::string text = ReadTextFile(SettingsFile());
+    EXPECT_EQ(text.rfind(SavedFile, 0), 0u) << text;
+    int lost = 0;
+    for (int note = 0; note < added; ++note)
+        lost += text.find("; note " + std::to_string(note) + "\n") == std::string::npos ? 1 : 0;
+    EXPECT_EQ(lost, 0) << "of " << added << " lines";
 }
 
 } // namespace

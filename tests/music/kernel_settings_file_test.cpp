@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -166,6 +167,36 @@ TEST_P(KernelSettingsFile, HoldsWhatTheUserWroteAfterARun)
         EXPECT_TRUE(after == c.after) << "the huge file differs; it holds " << after.size() << " bytes";
     else
         EXPECT_EQ(after, c.after);
+}
+
+// A gigabyte of nothing, which a user's disk barely holds: the program plays
+// as without the file, says so once and leaves it as it is, holes and all.
+TEST(KernelSettingsFileOverTheBound, IsTakenAsMissingAndNeverWritten)
+{
+    const TTempFolder folder;
+    const std::string settings = folder.File("zandrovel.Ini");
+    WriteTextFile(settings, "[Kernel]\nSampleRate=16000\n");
+    fs::resize_file(settings, uintmax_t{1} << 30);
+    struct stat before {};
+    ASSERT_EQ(stat(settings.c_str(), &before), 0);
+    ExeName = DevicePathFromHost(folder.File("zandrovel"));
+    const ChildResult run = RunInChild([] {
+        LoadKernelSettings();
+        const bool defaults = SampleRate == DefaultSampleRate;
+        SaveKernelSettings();
+        return defaults ? 0 : 1;
+    }, false);
+    ExeName.clear();
+
+    ASSERT_TRUE(run.ExitCode.has_value()) << "the run hung";
+    EXPECT_EQ(*run.ExitCode, 0) << "the run did not play at the default rate";
+    EXPECT_EQ(run.Stderr, std::string(program_invocation_short_name) + ": " + settings +
+                              ": larger than 8 MiB, so not read; the file is left as it is\n");
+    struct stat after {};
+    ASSERT_EQ(stat(settings.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_blocks, before.st_blocks) << "its holes were written out";
 }
 
 const std::string Huge = "[Kernel]\nSampleRate=16000\n" + HugeTail();
