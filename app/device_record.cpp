@@ -1,10 +1,10 @@
 #include "app/device_record.h"
 
 #include "platform/host/device_state.h"
+#include "platform/host/device_values.h"
 #include "platform/host/error_report.h"
 #include "platform/host/process_identity.h"
 
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -20,42 +20,24 @@ struct StoredRecord {
 // The record as the last WriteDeviceRecord of this process kept it.
 std::optional<TDeviceRecord> ownRecord;
 
-std::optional<int64_t> NumberOf(const std::string& text)
-{
-    try {
-        size_t used = 0;
-        const long long value = std::stoll(text, &used);
-        return used == text.size() ? std::optional<int64_t>(value) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // Nothing for a missing file or one without a process.
 std::optional<StoredRecord> Load()
 {
-    const auto text = ReadDeviceFile(DeviceFile(RecordFile));
-    if (!text)
+    const auto values = ReadDeviceValues(DeviceFile(RecordFile));
+    if (!values)
         return std::nullopt;
     StoredRecord stored;
-    std::istringstream lines(*text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto equals = line.find('=');
-        const auto value = equals == std::string::npos ? std::nullopt : NumberOf(line.substr(equals + 1));
-        if (!value)
-            continue;
-        const std::string key = line.substr(0, equals);
+    for (const auto& [key, value] : *values) {
         if (key == "Pid")
-            stored.Process.Pid = static_cast<int>(*value);
+            stored.Process.Pid = static_cast<int>(value);
         else if (key == "Started")
-            stored.Process.Started = static_cast<uint64_t>(*value);
+            stored.Process.Started = static_cast<uint64_t>(value);
         else if (key == "AutoOrientation")
-            stored.Record.AutoOrientation = static_cast<int32_t>(*value);
+            stored.Record.AutoOrientation = static_cast<int32_t>(value);
         else if (key == "Angle")
-            stored.Record.Angle = static_cast<int32_t>(*value);
+            stored.Record.Angle = static_cast<int32_t>(value);
         else if (key == "Led")
-            stored.Record.Led = static_cast<uint32_t>(*value);
+            stored.Record.Led = static_cast<uint32_t>(value);
     }
     if (stored.Process.Pid <= 0) {
         ReportError(DeviceFile(RecordFile) + " names no process; it is not used");

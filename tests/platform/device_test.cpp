@@ -1,4 +1,5 @@
 #include "platform/host/device_state.h"
+#include "platform/host/device_values.h"
 #include "platform/wince/display.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/thread_priority.h"
@@ -33,6 +34,33 @@ TEST(DeviceFolder, IsMadeForTheUserOnly)
     struct stat info {};
     ASSERT_EQ(stat(nested.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+struct ValuesCase {
+    const char* name;
+    const char* text;
+    std::vector<std::pair<std::string, int64_t>> values;
+};
+
+TEST(DeviceValuesTest, AreTheLinesOfKeyAndWholeNumber)
+{
+    const ValuesCase cases[] = {
+        {"in order, a key more than once", "Pid=7\nStarted=9\nPid=8\n", {{"Pid", 7}, {"Started", 9}, {"Pid", 8}}},
+        {"negative, CRLF, no last line end", "A=-1\r\nB=2", {{"A", -1}, {"B", 2}}},
+        {"not a whole number", "A= 1\nB=1x\nC=\nD=+1\nE=99999999999999999999\n", {}},
+        {"not a key", "=1\njust words\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder device;
+        std::ofstream(device.File("values.txt"), std::ios::binary) << c.text;
+        const auto values = ReadDeviceValues(device.File("values.txt"));
+        ASSERT_TRUE(values);
+        std::vector<std::pair<std::string, int64_t>> read;
+        for (const auto& value : *values)
+            read.emplace_back(value.Key, value.Number);
+        EXPECT_EQ(read, c.values);
+    }
 }
 
 TEST(Display, RecordLaysOutAsTheHandheldExpects)
