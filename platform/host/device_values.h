@@ -12,7 +12,7 @@ struct DeviceValue {
 };
 using DeviceValues = std::vector<DeviceValue>;
 
-// The file's Key=number lines;
+// The file's Key=number lines, read with the device files' small bound;
 // other lines are passed over. Nothing for a file that is missing or cannot
 // be read.
 std::optional<DeviceValues> ReadDeviceValues(const std::string& path);

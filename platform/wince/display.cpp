@@ -28,7 +28,7 @@ LONG ChangeDisplaySettingsEx(LPCWSTR deviceName, DEVMODEW* devMode, HWND window,
     const DWORD orientation = devMode->dmDisplayOrientation;
     {
         DeviceLock lock(true);
-        if (!WriteDeviceValues(DeviceFile("display.txt"), {{OrientationKey, orientation}}))
+        if (!lock.Taken() || !WriteDeviceValues(DeviceFile("display.txt"), {{OrientationKey, orientation}}))
             return DISP_CHANGE_FAILED;
     }
     AppendDeviceJournal(GetTickCount(), "display", std::to_string(orientation));

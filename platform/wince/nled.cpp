@@ -78,6 +78,8 @@ BOOL NLedSetDevice(UINT deviceId, void* input)
         return FALSE;
     {
         DeviceLock lock(true);
+        if (!lock.Taken())
+            return FALSE;
         LedBank bank = LoadBank();
         if (settings.LedNum >= bank.Count)
             return FALSE;
@@ -101,7 +103,8 @@ void SetEmulatedLedCount(UINT count)
     bank.Count = count > EmulatedLedLimit ? EmulatedLedLimit : count;
     bank.States.assign(bank.Count, 0);
     DeviceLock lock(true);
-    SaveBank(bank);
+    if (lock.Taken())
+        SaveBank(bank);
 }
 
 INT EmulatedLedState(UINT led)

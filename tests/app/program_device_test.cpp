@@ -1,0 +1,243 @@
+#include "app/app.h"
+#include "platform/wince/display.h"
+#include "platform/wince/registry_store.h"
+#include "tests/support/auto_orientation.h"
+#include "tests/support/device_folder.h"
+#include "tests/support/program_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// What several copies of the program, and whatever stands in the device
+// folder, do to the user's device: it always ends with the user's own values.
+
+namespace {
+
+constexpr uint32_t UsersAngle = DMDO_180;
+constexpr off_t HugeFileSize = off_t{1} << 30;
+// Far below the minutes that reading a huge file took, or the endless wait
+// for a stopped copy, yet safe on a loaded machine.
+constexpr int EndTimeoutMs = 10000;
+
+// How many times Text holds Part.
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Pid's first activation is done (the start and the activation each raise
+// the thread's priority), also when its window cannot be found because
+// another copy does not answer.
+bool WaitUntilActivated(int pid)
+{
+    return WaitFor([&] { return Only(ChangesBy(pid), "priority").size() >= 2; });
+}
+
+// A sparse file of a gigabyte, which takes no room on the disk.
+void MakeHuge(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, HugeFileSize), 0);
+    close(fd);
+}
+
+class ProgramDevice : public testing::Test {
+protected:
+    ProgramDevice()
+    {
+        // The user's own values: auto-rotation on, the display turned.
+        RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, UsersAngle);
+        RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 1);
+    }
+
+    // The device as the user left it, and nothing left behind.
+    void ExpectTheUsersDevice()
+    {
+        EXPECT_EQ(AutoOrientationNow(), 1u);
+        EXPECT_EQ(EmulatedDisplayOrientation(), UsersAngle);
+        EXPECT_FALSE(Exists(device.File("restore.txt"))) << ReadTextFile(device.File("restore.txt"));
+    }
+
+    std::string Said(const std::string& name) const { return ReadTextFile(outside.File(name)); }
+
+    TestDeviceFolder device;
+    TTempFolder outside;
+};
+
+// ---- A window lock that cannot serve ----
+
+struct OddFileCase {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& outside);
+};
+
+void PrintTo(const OddFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string NameOf(const testing::TestParamInfo<OddFileCase>& info)
+{
+    return info.param.name;
+}
+
+void MakeFolder(const std::string& path, const std::string&)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+}
+
+void LinkToNowhere(const std::string& path, const std::string& outside)
+{
+    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+}
+
+void LinkToAFile(const std::string& path, const std::string& outside)
+{
+    WriteTextFile(outside, "the user's own\n");
+    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+}
+
+void MakeNamedPipe(const std::string& path, const std::string&)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+class OddWindowLock : public ProgramDevice, public testing::WithParamInterface<OddFileCase> {};
+
+TEST_P(OddWindowLock, StillLetsExactlyOneOfManyCopiesRun)
+{
+    constexpr int Copies = 10;
+    const std::string lock = device.File("windows.lock");
+    const std::string target = outside.File("target");
+    GetParam().make(lock, target);
+    const std::string before = ReadTextFile(target);
+
+    int gate[2] = {-1, -1};
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<Program>> copies;
+    for (int i = 0; i < Copies; ++i)
+        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate, outside.File(std::to_string(i))));
+    close(gate[0]);
+    close(gate[1]); // all start at once
+
+    // One deadline for all the waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    const auto left = [&] {
+        return static_cast<int>(std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
+    };
+    const HWND window = WaitUntilActive();
+    ASSERT_NE(window, 0u);
+    const int running = static_cast<int>(window >> 32);
+    for (auto& copy : copies)
+        if (copy->Pid() != running) {
+            EXPECT_EQ(copy->Wait(left()), 0) << "copy " << copy->Pid() << " runs as well";
+        }
+    for (auto& copy : copies)
+        if (copy->Pid() == running) {
+            EXPECT_EQ(copy->Terminate(), 0);
+        }
+
+    ExpectTheUsersDevice();
+    EXPECT_EQ(Exists(target), !before.empty()) << "nothing made outside the device folder";
+    EXPECT_EQ(ReadTextFile(target), before);
+    for (int i = 0; i < Copies; ++i)
+        EXPECT_EQ(Count(Said(std::to_string(i)), lock + ":"), 1u) << "said once by each: " << Said(std::to_string(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
+                         testing::Values(OddFileCase{"AFolder", MakeFolder}, OddFileCase{"ALinkToNowhere", LinkToNowhere},
+                                         OddFileCase{"ALinkToAFile", LinkToAFile},
+                                         OddFileCase{"ANamedPipe", MakeNamedPipe}),
+                         NameOf);
+
+// ---- Links in the device folder ----
+
+struct LinkCase {
+    const char* name;     // in the test's name
+    const char* file;     // the file of the device folder that is a link
+    bool targetExists;    // else the link leads nowhere
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeviceFileLink : public ProgramDevice, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
+{
+    const LinkCase& c = GetParam();
+    const std::string link = device.File(c.file);
+    const std::string target = outside.File("target");
+    if (c.targetExists)
+        WriteTextFile(target, "the user's own\n");
+    std::filesystem::remove(link);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    // A killed run that had the vibrator on: the start switches it off.
+    if (std::string(c.file) != "restore.txt")
+        WriteTextFile(device.File("restore.txt"), "AutoOrientation=1\nLed=1\nPid=2147483647\nStarted=1\n");
+
+    Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+    EXPECT_EQ(program.Terminate(), 0);
+
+    ExpectTheUsersDevice();
+    EXPECT_EQ(Exists(target), c.targetExists) << "nothing made outside the device folder";
+    if (c.targetExists) {
+        EXPECT_EQ(ReadTextFile(target), "the user's own\n");
+    }
+    EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
+                         testing::Values(LinkCase{"RecordToAFile", "restore.txt", true},
+                                         LinkCase{"RecordToNowhere", "restore.txt", false},
+                                         LinkCase{"DisplayToAFile", "display.txt", true},
+                                         LinkCase{"DisplayToNowhere", "display.txt", false},
+                                         LinkCase{"LedsToAFile", "leds.txt", true},
+                                         LinkCase{"LedsToNowhere", "leds.txt", false},
+                                         LinkCase{"JournalToAFile", "journal.txt", true},
+                                         LinkCase{"JournalToNowhere", "journal.txt", false},
+                                         LinkCase{"DeviceLockToAFile", "device.lock", true},
+                                         LinkCase{"DeviceLockToNowhere", "device.lock", false},
+                                         LinkCase{"WindowLockToAFile", "windows.lock", true},
+                                         LinkCase{"WindowLockToNowhere", "windows.lock", false}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// ---- Files too large to be the device's ----
+
+TEST_F(ProgramDevice, AHugeRecordHoldsUpNeitherTheStartNorTheEnd)
+{
+    MakeHuge(device.File("restore.txt"));
+    Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "not a record: the device is forced and recorded anew";
+    EXPECT_EQ(program.Terminate(EndTimeoutMs), 0);
+    ExpectTheUsersDevice();
+    EXPECT_EQ(Count(Said("said"), device.File("restore.txt") + ":"), 1u) << Said("said");
+}
+
+} // namespace
