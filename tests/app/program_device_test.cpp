@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/host/process_identity.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "tests/support/auto_orientation.h"
@@ -10,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +56,39 @@ bool WaitUntilActivated(int pid)
     return WaitFor([&] { return Only(ChangesBy(pid), "priority").size() >= 2; });
 }
 
+// True while another process holds the lock on Path.
+bool LockedElsewhere(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0)
+        close(fd);
+    return held;
+}
+
+char StateOf(int pid)
+{
+    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
+}
+
+// Stops Pid (SIGSTOP) at a moment it holds none of the device's locks, as a
+// copy stopped at any other moment would hold up every other start.
+bool StopWhileIdle(int pid, const TestDeviceFolder& device)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        kill(pid, SIGSTOP);
+        if (!WaitFor([&] { return StateOf(pid) == 'T'; }))
+            return false;
+        if (!LockedElsewhere(device.File("windows.lock")) && !LockedElsewhere(device.File("device.lock")))
+            return true;
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // A sparse file of a gigabyte, which takes no room on the disk.
 void MakeHuge(const std::string& path)
 {
@@ -83,6 +120,123 @@ protected:
     TestDeviceFolder device;
     TTempFolder outside;
 };
+
+// ---- Several copies ----
+
+enum class Step { ContinueFirst, EndFirst, EndSecond, KillFirst, KillSecond, StartAndEndAnother };
+
+struct CopiesCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const CopiesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SeveralCopies : public ProgramDevice, public testing::WithParamInterface<CopiesCase> {};
+
+// The first copy stops answering (SIGSTOP), so a second start cannot find its
+// window, waits out the reply time and runs as well.
+TEST_P(SeveralCopies, EndWithTheUsersValuesWhateverTheOrderTheyEndIn)
+{
+    Program first;
+    ASSERT_TRUE(WaitUntilActivated(first.Pid()));
+    ASSERT_TRUE(StopWhileIdle(first.Pid(), device));
+    Program second;
+    ASSERT_TRUE(WaitUntilActivated(second.Pid())) << "it runs when the first does not answer";
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+
+    bool firstRuns = true;
+    bool secondRuns = true;
+    for (const Step step : GetParam().steps) {
+        switch (step) {
+        case Step::ContinueFirst:
+            kill(first.Pid(), SIGCONT);
+            break;
+        case Step::EndFirst:
+            EXPECT_EQ(first.Terminate(), 0);
+            firstRuns = false;
+            break;
+        case Step::EndSecond:
+            EXPECT_EQ(second.Terminate(), 0);
+            secondRuns = false;
+            break;
+        case Step::KillFirst:
+            first.Kill();
+            firstRuns = false;
+            break;
+        case Step::KillSecond:
+            second.Kill();
+            secondRuns = false;
+            break;
+        case Step::StartAndEndAnother: {
+            Program another;
+            ASSERT_NE(WaitUntilActive(), 0u);
+            EXPECT_EQ(another.Terminate(), 0);
+            break;
+        }
+        }
+        if (firstRuns || secondRuns) {
+            EXPECT_EQ(AutoOrientationNow(), 0u) << "forced while a copy runs";
+            EXPECT_TRUE(Exists(device.File("restore.txt")));
+        }
+    }
+    ExpectTheUsersDevice();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramDevice, SeveralCopies,
+    testing::Values(CopiesCase{"TheFirstEndsFirst", {Step::ContinueFirst, Step::EndFirst, Step::EndSecond}},
+                    CopiesCase{"TheSecondEndsFirst", {Step::EndSecond, Step::ContinueFirst, Step::EndFirst}},
+                    CopiesCase{"TheStoppedFirstIsKilled", {Step::KillFirst, Step::EndSecond}},
+                    CopiesCase{"TheSecondIsKilled", {Step::KillSecond, Step::ContinueFirst, Step::EndFirst}},
+                    CopiesCase{"BothAreKilledAndTheNextStartPutsBack",
+                               {Step::KillFirst, Step::KillSecond, Step::StartAndEndAnother}}),
+    [](const testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramDevice, ARecordOfACopyThatStillRunsIsNotPutBack)
+{
+    // This test's process holds the device as a copy that runs would: the
+    // user's value in the record, the device forced.
+    const ProcessIdentity self = CurrentProcessIdentity();
+    const std::string holder = "Pid=" + std::to_string(self.Pid) + "\nStarted=" + std::to_string(self.Started) + "\n";
+    WriteTextFile(device.File("restore.txt"), "AutoOrientation=1\n" + holder);
+    RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 0);
+
+    Program program;
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    for (const auto& change : Only(ChangesBy(program.Pid()), "registry"))
+        EXPECT_EQ(change, "HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation dword:00000000")
+            << "only forced, never put back";
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "left to the copy that still runs";
+    const std::string record = ReadTextFile(device.File("restore.txt"));
+    EXPECT_EQ(Count(record, holder), 1u) << record;
+    EXPECT_EQ(Count(record, "Pid=" + std::to_string(program.Pid()) + "\n"), 0u) << record;
+    EXPECT_EQ(Count(record, "AutoOrientation=1\n"), 1u) << record;
+}
+
+TEST_F(ProgramDevice, AValueThatCannotBeWrittenBackAtTheEndKeepsTheRecordForTheNextStart)
+{
+    const std::string registry = device.File("registry.reg");
+    {
+        Program program;
+        ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+        ASSERT_EQ(chmod(registry.c_str(), 0444), 0); // refused by the program, also for the superuser
+        EXPECT_EQ(program.Terminate(), 0);
+    }
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+    EXPECT_TRUE(Exists(device.File("restore.txt"))) << "kept: the user's value is nowhere else";
+
+    ASSERT_EQ(chmod(registry.c_str(), 0644), 0);
+    Program next;
+    ASSERT_TRUE(WaitUntilActivated(next.Pid()));
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+    EXPECT_EQ(next.Terminate(), 0);
+    ExpectTheUsersDevice();
+}
 
 // ---- A window lock that cannot serve ----
 
@@ -239,5 +393,68 @@ TEST_F(ProgramDevice, AHugeRecordHoldsUpNeitherTheStartNorTheEnd)
     ExpectTheUsersDevice();
     EXPECT_EQ(Count(Said("said"), device.File("restore.txt") + ":"), 1u) << Said("said");
 }
+
+// A copy stopped while it held the device's lock holds up every other; a
+// termination signal still ends them at once, the device left as it is.
+TEST_F(ProgramDevice, ATerminationSignalEndsAWaitForTheDeviceLock)
+{
+    const int held = open(device.File("device.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Program program;
+    const int lookup = open(device.File("windows.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lookup, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        if (flock(lookup, LOCK_EX | LOCK_NB) != 0)
+            return true;
+        flock(lookup, LOCK_UN);
+        return false;
+    })) << "it holds the window lock: it has begun its start";
+    close(lookup);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(program.Terminate(EndTimeoutMs), 0);
+    close(held);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    EXPECT_FALSE(Exists(device.File("restore.txt")));
+}
+
+// ---- A registry that cannot be read ----
+
+class UnreadableRegistry : public ProgramDevice, public testing::WithParamInterface<OddFileCase> {};
+
+void LinkToZeros(const std::string& path, const std::string&)
+{
+    ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+}
+
+void MakeHugeFile(const std::string& path, const std::string&)
+{
+    MakeHuge(path);
+}
+
+TEST_P(UnreadableRegistry, LeavesTheWholeDeviceAsItIs)
+{
+    const std::string registry = device.File("registry.reg");
+    std::filesystem::remove(registry);
+    GetParam().make(registry, "");
+    WriteTextFile(device.File("display.txt"), "DisplayOrientation=1\n");
+
+    Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    EXPECT_EQ(program.Terminate(EndTimeoutMs), 0);
+
+    EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_90) << "the user's rotation";
+    EXPECT_FALSE(Exists(device.File("restore.txt")));
+    const auto changes = ChangesBy(program.Pid());
+    EXPECT_TRUE(Only(changes, "display").empty());
+    EXPECT_TRUE(Only(changes, "registry").empty());
+    EXPECT_EQ(Count(Said("said"), registry + ":"), 1u) << Said("said");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnreadableRegistry,
+                         testing::Values(OddFileCase{"ANamedPipe", MakeNamedPipe},
+                                         OddFileCase{"ALinkToZeros", LinkToZeros},
+                                         OddFileCase{"AHugeFile", MakeHugeFile}),
+                         NameOf);
 
 } // namespace
