@@ -14,25 +14,6 @@
 
 TApp* App = nullptr;
 
-namespace {
-
-// A run that was killed left the device as it forced it. Until that is put
-// back, the registry holds the forced value, not the user's.
-bool PutBackEndedRun()
-{
-    const auto left = DeviceRecordOfEndedRun();
-    if (!left)
-        return true;
-    if (!PutDeviceBack(*left)) {
-        ReportError("what an ended run left on the device could not be put back; the device is left as it is");
-        return false;
-    }
-    RemoveDeviceRecordOfEndedRun();
-    return true;
-}
-
-} // namespace
-
 TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
 {
     if (ASingleInstance) {
@@ -53,18 +34,19 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
             Halt(0);
         }
     }
-    const bool deviceFree = !Application.Terminated() && PutBackEndedRun();
+    FAutoOrientation = AAutoOrientation;
+    FAngle = AAngle;
+    FSavedAutoOrientation = -1;
+    FSavedAngle = -1;
+    // Before anything changes: what a killed run left is put back first, and
+    // what this run's end puts back is recorded.
+    FDeviceLeftAlone = Application.Terminated() || !HoldTheDevice();
     Application.SetTitle(Utf16ToUtf8(ATitle));
     Screen.SetCursor(crHourGlass);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
     FFormCount = 0;
     FAppActive = false;
-    FAutoOrientation = AAutoOrientation;
-    FAngle = AAngle;
-    FSavedAutoOrientation = -1;
-    FSavedAngle = -1;
 
-    FDeviceLeftAlone = !deviceFree || !RecordWhatToPutBack();
     if (!FDeviceLeftAlone) {
         if (FAutoOrientationSaved)
             WriteAutoOrientation(FAutoOrientation);
@@ -79,9 +61,8 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
 
 TApp::~TApp()
 {
-    // Kept when the user's value could not be written back, for the next start.
-    if (PutDeviceBack(WhatToPutBack()))
-        RemoveDeviceRecord();
+    if (!FDeviceLeftAlone)
+        ReleaseDevice();
     if (FFormCount > 0) {
         const TFormStackEntry& top = FForms[FFormCount - 1];
         if (FormExists(top.Form)) {
@@ -91,25 +72,35 @@ TApp::~TApp()
     }
 }
 
-bool TApp::RecordWhatToPutBack()
+bool TApp::HoldTheDevice()
 {
-    // What the end puts back is read and recorded before anything changes.
-    // A value of another type is neither saved nor overwritten.
-    if (const auto value = ReadRegistryInteger(HKEY_CURRENT_USER, KEY_ALL_ACCESS, MotionSensorKey,
-                                               AutoOrientationValue)) {
-        FSavedAutoOrientation = *value;
-        FAutoOrientationSaved = true;
-    }
-    if (const auto angle = ReadRegistryInteger(HKEY_LOCAL_MACHINE, KEY_READ, RotationKey, AngleValue)) {
-        FSavedAngle = *angle;
-        FAngleSaved = true;
-    }
-    if (!WriteDeviceRecord(WhatToPutBack())) {
-        ReportError("what the device must get back could not be recorded; the device is left as it is");
+    const auto held = HoldDevice([this]() -> std::optional<TDeviceRecord> {
+        if (!RegistryReadable()) {
+            ReportError("the device's registry cannot be read, so what the user had is unknown; the device is left "
+                        "as it is");
+            return std::nullopt;
+        }
+        // A value of another type is neither saved nor overwritten.
+        if (const auto value = ReadRegistryInteger(HKEY_CURRENT_USER, KEY_ALL_ACCESS, MotionSensorKey,
+                                                   AutoOrientationValue)) {
+            FSavedAutoOrientation = *value;
+            FAutoOrientationSaved = true;
+        }
+        if (const auto angle = ReadRegistryInteger(HKEY_LOCAL_MACHINE, KEY_READ, RotationKey, AngleValue)) {
+            FSavedAngle = *angle;
+            FAngleSaved = true;
+        }
+        return WhatToPutBack();
+    });
+    if (!held) {
         FAutoOrientationSaved = false;
         FAngleSaved = false;
         return false;
     }
+    // Where another copy that runs forced the device, the user's value is the
+    // one it recorded, not the one the device shows.
+    FAutoOrientationSaved = held->AutoOrientation.has_value();
+    FSavedAutoOrientation = held->AutoOrientation.value_or(-1);
     return true;
 }
 

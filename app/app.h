@@ -31,9 +31,10 @@ public:
     // brings that window forward and ends the program with exit code 0.
     TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance);
     // Puts back the AutoOrientation value and the display orientation it
-    // changed, and gives the top window its own handlers back. What it puts
-    // back is recorded on the device while it lives, and a killed run's
-    // record is put back by the next TApp before it changes anything.
+    // changed, unless another copy that runs still holds the device (that one
+    // puts them back), and gives the top window its own handlers back. What
+    // it puts back is recorded on the device while it lives, and a killed
+    // run's record is put back by the next TApp before it changes anything.
     ~TApp() override;
     TApp(const TApp&) = delete;
     TApp& operator=(const TApp&) = delete;
@@ -90,9 +91,9 @@ private:
     // program is ending already): the device is then left as it is.
     bool FDeviceLeftAlone = false;
 
-    // Reads and records what this run's end puts back; false when it could
-    // not be recorded.
-    bool RecordWhatToPutBack();
+    // Reads and records what this run's end puts back, as one of the copies
+    // that hold the device; false when the device must be left alone.
+    bool HoldTheDevice();
     // Handlers handed out hold this weakly, so none reaches a destroyed TApp.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -1,135 +1,166 @@
 #include "app/device_record.h"
 
+#include "app/device_settings.h"
 #include "platform/host/device_state.h"
+#include "platform/host/device_values.h"
 #include "platform/host/error_report.h"
 #include "platform/host/process_identity.h"
 
-#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char* const RecordFile = "restore.txt";
+// Copies that may hold the device at once, so that the record stays within
+// the bound of a device file; one more leaves the device alone.
+constexpr size_t HolderLimit = 64;
 
 struct StoredRecord {
-    ProcessIdentity Process;
     TDeviceRecord Record;
+    std::vector<ProcessIdentity> Holders;
 };
 
-// The record as the last WriteDeviceRecord of this process kept it.
+// What this copy's end puts back while it holds the device.
 std::optional<TDeviceRecord> ownRecord;
 
-std::optional<int64_t> NumberOf(const std::string& text)
+std::string RecordPath()
 {
-    try {
-        size_t used = 0;
-        const long long value = std::stoll(text, &used);
-        return used == text.size() ? std::optional<int64_t>(value) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return DeviceFile(RecordFile);
+}
+
+// An entry of this very process is an earlier application object's.
+bool RunsElsewhere(const ProcessIdentity& process)
+{
+    const ProcessIdentity self = CurrentProcessIdentity();
+    return !(process.Pid == self.Pid && process.Started == self.Started) && ProcessRuns(process);
 }
 
 // Nothing for a missing file or one without a process.
 std::optional<StoredRecord> Load()
 {
-    const auto text = ReadDeviceFile(DeviceFile(RecordFile));
-    if (!text)
+    const auto values = ReadDeviceValues(RecordPath());
+    if (!values)
         return std::nullopt;
     StoredRecord stored;
-    std::istringstream lines(*text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto equals = line.find('=');
-        const auto value = equals == std::string::npos ? std::nullopt : NumberOf(line.substr(equals + 1));
-        if (!value)
-            continue;
-        const std::string key = line.substr(0, equals);
+    for (const auto& [key, value] : *values) {
         if (key == "Pid")
-            stored.Process.Pid = static_cast<int>(*value);
-        else if (key == "Started")
-            stored.Process.Started = static_cast<uint64_t>(*value);
+            stored.Holders.push_back({static_cast<int>(value), 0});
+        else if (key == "Started" && !stored.Holders.empty())
+            stored.Holders.back().Started = static_cast<uint64_t>(value);
         else if (key == "AutoOrientation")
-            stored.Record.AutoOrientation = static_cast<int32_t>(*value);
+            stored.Record.AutoOrientation = static_cast<int32_t>(value);
         else if (key == "Angle")
-            stored.Record.Angle = static_cast<int32_t>(*value);
+            stored.Record.Angle = static_cast<int32_t>(value);
         else if (key == "Led")
-            stored.Record.Led = static_cast<uint32_t>(*value);
+            stored.Record.Led = static_cast<uint32_t>(value);
     }
-    if (stored.Process.Pid <= 0) {
-        ReportError(DeviceFile(RecordFile) + " names no process; it is not used");
+    if (stored.Holders.empty()) {
+        ReportErrorOnce(RecordPath(), RecordPath() + " names no process; it is not used");
         return std::nullopt;
     }
     return stored;
 }
 
-bool Save(const TDeviceRecord& record)
+bool Save(const TDeviceRecord& record, const std::vector<ProcessIdentity>& holders)
 {
-    const ProcessIdentity self = CurrentProcessIdentity();
-    std::string text = "Pid=" + std::to_string(self.Pid) + "\nStarted=" + std::to_string(self.Started) + "\n";
+    DeviceValues values;
     if (record.AutoOrientation)
-        text += "AutoOrientation=" + std::to_string(*record.AutoOrientation) + "\n";
+        values.push_back({"AutoOrientation", *record.AutoOrientation});
     if (record.Angle)
-        text += "Angle=" + std::to_string(*record.Angle) + "\n";
+        values.push_back({"Angle", *record.Angle});
     if (record.Led)
-        text += "Led=" + std::to_string(*record.Led) + "\n";
-    return WriteDeviceFile(DeviceFile(RecordFile), text);
+        values.push_back({"Led", *record.Led});
+    for (const auto& holder : holders) {
+        values.push_back({"Pid", holder.Pid});
+        values.push_back({"Started", static_cast<int64_t>(holder.Started)});
+    }
+    return WriteDeviceValues(RecordPath(), values);
 }
 
-bool IsOwn(const ProcessIdentity& process)
+// The copies of the record, but this one, that still run.
+std::vector<ProcessIdentity> OthersThatRun(const std::optional<StoredRecord>& stored)
 {
-    const ProcessIdentity self = CurrentProcessIdentity();
-    return process.Pid == self.Pid && process.Started == self.Started;
+    std::vector<ProcessIdentity> others;
+    if (stored)
+        for (const auto& holder : stored->Holders)
+            if (RunsElsewhere(holder))
+                others.push_back(holder);
+    return others;
 }
 
 } // namespace
 
-bool WriteDeviceRecord(const TDeviceRecord& record)
+std::optional<TDeviceRecord> HoldDevice(const TDeviceReader& readDevice)
 {
     DeviceLock lock(true);
-    const auto stored = Load();
-    if (stored && !IsOwn(stored->Process) && ProcessRuns(stored->Process)) {
-        ownRecord.reset();
-        return true;
+    if (!lock.Taken())
+        return std::nullopt;
+    auto stored = Load();
+    std::vector<ProcessIdentity> holders = OthersThatRun(stored);
+    if (stored && holders.empty()) {
+        // Killed or crashed: until this is put back, the device holds their forced values.
+        if (!PutDeviceBack(stored->Record)) {
+            ReportError("what an ended run left on the device could not be put back; the device is left as it is");
+            return std::nullopt;
+        }
+        unlink(RecordPath().c_str());
+        stored.reset();
     }
-    ownRecord = Save(record) ? std::optional<TDeviceRecord>(record) : std::nullopt;
-    return ownRecord.has_value();
+    const auto found = readDevice();
+    if (!found)
+        return std::nullopt;
+    if (holders.size() >= HolderLimit) {
+        ReportError("too many copies hold the device already; this one leaves it as it is");
+        return std::nullopt;
+    }
+    const TDeviceRecord record = stored ? stored->Record : *found;
+    holders.push_back(CurrentProcessIdentity());
+    if (!Save(record, holders)) {
+        ReportError("what the device must get back could not be recorded; the device is left as it is");
+        return std::nullopt;
+    }
+    ownRecord = record;
+    return record;
 }
 
-void NoteVibratorInDeviceRecord(uint32_t led)
+bool NoteVibratorInDeviceRecord(uint32_t led)
 {
-    if (!ownRecord || ownRecord->Led == led)
-        return;
-    TDeviceRecord record = *ownRecord;
+    if (!ownRecord)
+        return false;
+    if (ownRecord->Led == led)
+        return true;
+    DeviceLock lock(true);
+    if (!lock.Taken())
+        return false;
+    const auto stored = Load();
+    TDeviceRecord record = stored ? stored->Record : *ownRecord;
     record.Led = led;
-    WriteDeviceRecord(record);
+    std::vector<ProcessIdentity> holders = OthersThatRun(stored);
+    holders.push_back(CurrentProcessIdentity());
+    if (!Save(record, holders))
+        return false;
+    ownRecord->Led = led;
+    return true;
 }
 
-void RemoveDeviceRecord()
+void ReleaseDevice()
 {
     if (!ownRecord)
         return;
+    const TDeviceRecord own = *ownRecord;
     ownRecord.reset();
     DeviceLock lock(true);
+    if (!lock.Taken())
+        return; // the record stays for the next start
     const auto stored = Load();
-    if (stored && IsOwn(stored->Process))
-        unlink(DeviceFile(RecordFile).c_str());
-}
-
-std::optional<TDeviceRecord> DeviceRecordOfEndedRun()
-{
-    DeviceLock lock(false);
-    const auto stored = Load();
-    if (!stored || IsOwn(stored->Process) || ProcessRuns(stored->Process))
-        return std::nullopt;
-    return stored->Record;
-}
-
-void RemoveDeviceRecordOfEndedRun()
-{
-    DeviceLock lock(true);
-    const auto stored = Load();
-    if (stored && !IsOwn(stored->Process) && !ProcessRuns(stored->Process))
-        unlink(DeviceFile(RecordFile).c_str());
+    const std::vector<ProcessIdentity> others = OthersThatRun(stored);
+    if (!others.empty()) {
+        // A copy that still runs wants the device as it is, and puts it back at its end.
+        Save(stored->Record, others);
+        return;
+    }
+    if (PutDeviceBack(stored ? stored->Record : own) && stored)
+        unlink(RecordPath().c_str());
 }

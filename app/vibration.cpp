@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/device_record.h"
+#include "platform/host/error_report.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/tick_count.h"
 
@@ -16,8 +17,12 @@ void SetVibrator(INT state)
     NLED_SETTINGS_INFO settings {};
     settings.LedNum = count.cLeds - 1;
     settings.OffOnBlink = state;
-    if (state != 0)
-        NoteVibratorInDeviceRecord(settings.LedNum); // a killed run's next start switches it off
+    // Only once a killed run's next start would know to switch it off.
+    if (state != 0 && !NoteVibratorInDeviceRecord(settings.LedNum)) {
+        ReportErrorOnce("vibrator", "the vibrator's LED could not be recorded for a start after a kill to switch "
+                                    "off; the vibrator stays off");
+        return;
+    }
     NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
 }
 

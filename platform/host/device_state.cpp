@@ -1,12 +1,19 @@
 #include "platform/host/device_state.h"
 
+#include "platform/host/error_report.h"
+#include "platform/host/termination_signals.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -14,8 +21,16 @@ namespace {
 // Beyond this the journal starts afresh, keeping one older file, so that a
 // long game does not fill the disk with vibration pulses.
 constexpr off_t JournalLimit = 1 << 20;
+// The journal grows past its limit by one line at most.
+constexpr size_t JournalReadLimit = 2 * JournalLimit;
 
 constexpr mode_t DeviceFileMode = 0600;
+
+// Once the program is asked to end, its waits for a lock that another
+// process keeps (a copy stopped while it held it) end within this long in
+// all, so that nothing holds up the end.
+constexpr auto EndingWaitLimit = std::chrono::milliseconds(300);
+constexpr auto LockPollInterval = std::chrono::milliseconds(1);
 
 std::string EnvValue(const char* name)
 {
@@ -36,10 +51,79 @@ bool MakeFolders(const std::string& path)
     return true;
 }
 
+// Another user, or anyone who may write in it, could put files and links of
+// their own among the device's.
 bool IsOwnFolder(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid == geteuid() && (info.st_mode & 022) == 0)
+        return true;
+    ReportErrorOnce(path, path + ": the device folder is another user's or others may write in it; it is not used");
+    return false;
+}
+
+void Report(const std::string& path, const std::string& problem)
+{
+    ReportErrorOnce(path, path + ": " + problem);
+}
+
+void ReportLink(const std::string& path)
+{
+    Report(path, "a symbolic link, which is not followed; it is taken as missing and replaced by a file of its own");
+}
+
+// True once the program is ending and has waited long enough for locks.
+bool EndingWaitIsOver()
+{
+    using Clock = std::chrono::steady_clock;
+    static std::atomic<Clock::rep> waitEnds{0}; // 0 until the first wait of the end
+    if (!TerminationRequested())
+        return false;
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep unset = 0;
+    if (waitEnds.compare_exchange_strong(unset, now + std::chrono::duration_cast<Clock::duration>(EndingWaitLimit).count()))
+        return false;
+    return now > unset;
+}
+
+// False when the wait ended without the lock.
+bool Lock(int fd, int operation)
+{
+    while (flock(fd, operation | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true; // a file system without locks: the caller goes on unlocked
+        if (EndingWaitIsOver())
+            return false;
+        std::this_thread::sleep_for(LockPollInterval);
+    }
+    return true;
+}
+
+// This process's hold of the device lock: one flock however deep the nesting.
+struct HeldDeviceLock {
+    std::recursive_mutex Threads;
+    int Depth = 0;
+    int Fd = -1;
+    bool Exclusive = false;
+    bool Taken = false;
+};
+
+HeldDeviceLock& Held()
+{
+    static HeldDeviceLock held;
+    return held;
+}
+
+int OpenForReading(const std::string& path, DeviceFileLinks links)
+{
+    const int noFollow = links == DeviceFileLinks::Refused ? O_NOFOLLOW : 0;
+    int fd = -1;
+    do
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 } // namespace
@@ -70,21 +154,93 @@ std::string DeviceFile(const std::string& name)
     return dir.empty() ? std::string() : dir + "/" + name;
 }
 
-DeviceLock::DeviceLock(bool exclusive) : lock_(DeviceFile("device.lock"), exclusive) {}
+int OpenDeviceLockFile(const std::string& path, const std::string& instead)
+{
+    if (path.empty())
+        return -1;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, DeviceFileMode);
+    if (fd < 0 && errno == EACCES) // a read-only lock file still locks
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    // A second name would let another of the device's locks share its file.
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    Report(path, "not a lock file of its own (a link, a folder or a file of another kind); " +
+                     (instead.empty() ? std::string("nothing is locked") : instead + " is locked instead"));
+    return instead.empty() ? -1 : open(instead.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+DeviceLock::DeviceLock(bool exclusive)
+{
+    HeldDeviceLock& held = Held();
+    held.Threads.lock();
+    if (held.Depth++ > 0) {
+        if (exclusive && !held.Exclusive && held.Taken && held.Fd >= 0)
+            held.Taken = Lock(held.Fd, LOCK_EX);
+        held.Exclusive = held.Exclusive || exclusive;
+        taken_ = held.Taken;
+        return;
+    }
+    // The window lock stands in on the windows' folder, so this one on the
+    // device folder: a start holds both at once.
+    held.Fd = OpenDeviceLockFile(DeviceFile("device.lock"), DeviceDir());
+    held.Exclusive = exclusive;
+    held.Taken = held.Fd < 0 || Lock(held.Fd, exclusive ? LOCK_EX : LOCK_SH);
+    taken_ = held.Taken;
+}
+
+DeviceLock::~DeviceLock()
+{
+    HeldDeviceLock& held = Held();
+    if (--held.Depth == 0) {
+        if (held.Fd >= 0)
+            close(held.Fd); // also releases the lock
+        held.Fd = -1;
+    }
+    held.Threads.unlock();
+}
+
+UserFileText ReadDeviceText(const std::string& path, size_t limit, DeviceFileLinks links)
+{
+    UserFileText result;
+    if (path.empty()) {
+        result.State = UserFileState::Unreadable;
+        return result;
+    }
+    const int fd = OpenForReading(path, links);
+    if (fd >= 0)
+        return ReadOpenUserFile(fd, path, limit);
+    const int error = errno;
+    if (error == ELOOP && links == DeviceFileLinks::Refused) {
+        ReportLink(path);
+    } else if (error != ENOENT && error != ENOTDIR) {
+        result.State = UserFileState::Unreadable;
+        Report(path, std::string("cannot read it (") + std::strerror(error) + "); it is left as it is");
+    }
+    return result;
+}
 
 std::optional<std::string> ReadDeviceFile(const std::string& path)
 {
-    if (path.empty())
-        return std::nullopt;
-    UserFileText file = ReadUserFile(path);
+    UserFileText file = ReadDeviceText(path, DeviceFileLimit, DeviceFileLinks::Refused);
     if (file.State != UserFileState::Read)
         return std::nullopt;
     return std::move(file.Text);
 }
 
-bool WriteDeviceFile(const std::string& path, const std::string& contents)
+bool WriteDeviceFile(const std::string& path, const std::string& contents, DeviceFileLinks links)
 {
-    return !path.empty() && WriteUserFile(path, contents, DeviceFileMode);
+    if (path.empty())
+        return false;
+    struct stat info {};
+    if (links == DeviceFileLinks::Refused && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        ReportLink(path);
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            return false;
+    }
+    return WriteUserFile(path, contents, DeviceFileMode);
 }
 
 void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::string& value)
@@ -93,11 +249,20 @@ void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::
     if (path.empty())
         return;
     DeviceLock lock(true);
+    if (!lock.Taken())
+        return;
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && info.st_size > JournalLimit)
-        rename(path.c_str(), (path + ".old").c_str());
+    if (lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            ReportLink(path);
+            unlink(path.c_str());
+        } else if (S_ISREG(info.st_mode) && info.st_size > JournalLimit) {
+            rename(path.c_str(), (path + ".old").c_str());
+        }
+    }
     // Without blocking: a fifo under the journal's name takes no lines.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, DeviceFileMode);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                        DeviceFileMode);
     if (fd < 0)
         return;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -114,14 +279,16 @@ void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::
 std::vector<DeviceJournalEntry> ReadDeviceJournal()
 {
     std::vector<DeviceJournalEntry> entries;
-    std::optional<std::string> text;
+    UserFileText file;
     {
         DeviceLock lock(false);
-        text = ReadDeviceFile(DeviceFile("journal.txt"));
+        if (!lock.Taken())
+            return entries;
+        file = ReadDeviceText(DeviceFile("journal.txt"), JournalReadLimit, DeviceFileLinks::Refused);
     }
-    if (!text)
+    if (file.State != UserFileState::Read)
         return entries;
-    std::istringstream lines(*text);
+    std::istringstream lines(file.Text);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/host/user_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,28 +11,62 @@
 // of its windows and a journal of changes) in one folder per user:
 // $ZANDROVEL_DEVICE_DIR when set, else $XDG_CONFIG_HOME/zandrovel/device, else
 // ~/.config/zandrovel/device. The folder is made on first use, readable by the
-// user only. Empty when there is no usable folder.
+// user only. Empty when there is no usable folder: one of another user, or one
+// that other users may write (reported once).
 std::string DeviceDir();
 
 // A file in the device folder, or empty when there is no device folder.
 std::string DeviceFile(const std::string& name);
 
 // Holds the device lock, which serialises the device's files between
-// processes and threads. Shared for reading, exclusive for changing.
+// processes and threads. Shared for reading, exclusive for changing; a lock
+// taken while this thread holds one already is part of the outer one (and
+// makes it exclusive when asked to). The wait ends once the program has been
+// asked to end and another process has kept the lock a little longer (a copy
+// stopped while it held it): the caller must then change nothing.
 class DeviceLock {
 public:
     explicit DeviceLock(bool exclusive);
+    ~DeviceLock();
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+    // False only when the wait ended without the lock.
+    bool Taken() const { return taken_; }
 
 private:
-    UserFileLock lock_;
+    bool taken_ = false;
 };
 
-// Whole-file helpers for the device's small text files, for callers that hold
-// the device lock. A file that is missing, cannot be read or is not a regular
-// file reads as nothing; the write replaces the file whole, as WriteUserFile
-// does, and refuses (false) where that refuses.
+// A lock file of the device folder for flock: a regular file of its own (one
+// link), made when missing and never followed through a symbolic link. When
+// the file cannot serve (a folder, a link, a named pipe), that is reported
+// once and the folder Instead is locked in its place. -1 when neither opens.
+int OpenDeviceLockFile(const std::string& path, const std::string& instead);
+
+// The files the program makes in the device folder are its own: a symbolic
+// link under their name is reported once and taken as missing, and a write
+// replaces the link with a file. The registry, which the user may keep
+// elsewhere, is read and written through a link.
+enum class DeviceFileLinks { Refused, Followed };
+
+// A record, the display or the LEDs is a few lines; a file larger than this
+// is not one of them.
+inline constexpr size_t DeviceFileLimit = 4096;
+
+// Reads a device file without blocking and never more than Limit bytes. A
+// file that is larger, cannot be read or is not a regular file is reported
+// once and reads as Unreadable or NotRegular; the caller holds the lock.
+UserFileText ReadDeviceText(const std::string& path, size_t limit, DeviceFileLinks links);
+
+// The text of a small device file the program makes (within DeviceFileLimit,
+// never through a link), or nothing when it is missing or cannot be read.
 std::optional<std::string> ReadDeviceFile(const std::string& path);
-bool WriteDeviceFile(const std::string& path, const std::string& contents);
+
+// Replaces the file whole, as WriteUserFile does, and refuses (false) where
+// that refuses; the caller holds the lock.
+bool WriteDeviceFile(const std::string& path, const std::string& contents,
+                     DeviceFileLinks links = DeviceFileLinks::Refused);
 
 // Every change of device state is journalled with the tick count and the
 // process, so that one can tell afterwards which LED was on and for how long.

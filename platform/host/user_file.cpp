@@ -3,6 +3,7 @@
 #include "platform/host/error_report.h"
 #include "platform/host/write_all.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -90,9 +91,11 @@ bool ChangedSince(const std::string& path, const FileStamp* asRead)
     return !SameStamp(now, *asRead);
 }
 
-std::string TooLarge()
+std::string TooLarge(size_t limit)
 {
-    return "larger than " + std::to_string(UserFileSizeLimit >> 20) + " MiB, so not read";
+    const bool mebibytes = limit % (size_t{1} << 20) == 0;
+    return "larger than " + (mebibytes ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes") +
+           ", so not read";
 }
 
 // The file that Path names once every symbolic link on the way is followed,
@@ -166,21 +169,12 @@ bool MayWrite(const std::string& target, const struct stat& info)
     return (info.st_mode & 0222) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Stamp is what the file was as it was opened, before its first byte was
-// read, so a change made while reading shows later as a change.
-UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
+// Reads the file open at Fd and closes it. Stamp is what the file was as it
+// was opened, before its first byte was read, so a change made while reading
+// shows later as a change.
+UserFileText ReadOpened(int fd, const std::string& path, size_t limit, FileStamp& stamp)
 {
     UserFileText result;
-    stamp = {};
-    const int fd = OpenForReading(path);
-    if (fd < 0) {
-        const int error = errno;
-        if (IsMissing(error))
-            return result;
-        result.State = UserFileState::Unreadable;
-        Report(path, "cannot read it (" + SystemWords(error) + ")");
-        return result;
-    }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
@@ -195,12 +189,12 @@ UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
         Report(path, problem);
         return result;
     };
-    if (static_cast<uintmax_t>(info.st_size) > UserFileSizeLimit)
-        return fail(TooLarge());
+    if (static_cast<uintmax_t>(info.st_size) > limit)
+        return fail(TooLarge(limit));
     result.Text.reserve(static_cast<size_t>(info.st_size));
     char chunk[ReadChunk];
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit + 1 - result.Text.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -208,11 +202,26 @@ UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
         if (got == 0)
             break;
         result.Text.append(chunk, static_cast<size_t>(got));
-        if (result.Text.size() > UserFileSizeLimit) // it grew while being read
-            return fail(TooLarge());
+        if (result.Text.size() > limit) // it grew while being read
+            return fail(TooLarge(limit));
     }
     close(fd);
     result.State = UserFileState::Read;
+    return result;
+}
+
+UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
+{
+    stamp = {};
+    const int fd = OpenForReading(path);
+    if (fd >= 0)
+        return ReadOpened(fd, path, UserFileSizeLimit, stamp);
+    UserFileText result;
+    const int error = errno;
+    if (IsMissing(error))
+        return result;
+    result.State = UserFileState::Unreadable;
+    Report(path, "cannot read it (" + SystemWords(error) + ")");
     return result;
 }
 
@@ -294,6 +303,12 @@ UserFileText ReadUserFile(const std::string& path)
 {
     FileStamp stamp;
     return ReadStamped(path, stamp);
+}
+
+UserFileText ReadOpenUserFile(int fd, const std::string& path, size_t limit)
+{
+    FileStamp stamp;
+    return ReadOpened(fd, path, limit, stamp);
 }
 
 bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode)

@@ -28,6 +28,10 @@ struct UserFileText {
 
 UserFileText ReadUserFile(const std::string& path);
 
+// Reads the file open at Fd, which Path names, as ReadUserFile does, with
+// Limit in place of UserFileSizeLimit; Fd is closed.
+UserFileText ReadOpenUserFile(int fd, const std::string& path, size_t limit);
+
 // NewFileMode is given to a file that did not exist (the umask applies).
 bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode);
 

@@ -177,8 +177,9 @@ void LockWindowLookup(const std::function<bool()>& giveUp)
 {
     if (lookupLock >= 0)
         return;
-    const std::string path = DeviceFile("windows.lock");
-    lookupLock = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Should the lock file not serve, the windows' own folder stands in: the
+    // device folder is the device lock's stand-in, which a start also takes.
+    lookupLock = OpenDeviceLockFile(DeviceFile("windows.lock"), WindowSocketFolder());
     if (lookupLock < 0)
         return;
     // A copy that hangs before its window exists must not keep every later

@@ -1,13 +1,14 @@
 #include "platform/wince/display.h"
 
 #include "platform/host/device_state.h"
+#include "platform/host/device_values.h"
 #include "platform/wince/tick_count.h"
 
 #include <string>
 
 namespace {
 
-constexpr const char* OrientationKey = "DisplayOrientation=";
+constexpr const char* OrientationKey = "DisplayOrientation";
 
 bool IsOrientation(DWORD value)
 {
@@ -24,27 +25,21 @@ LONG ChangeDisplaySettingsEx(LPCWSTR deviceName, DEVMODEW* devMode, HWND window,
         return DISP_CHANGE_BADFLAGS;
     if (devMode->dmFields != DM_DISPLAYORIENTATION || !IsOrientation(devMode->dmDisplayOrientation))
         return DISP_CHANGE_BADMODE;
-    const std::string value = std::to_string(devMode->dmDisplayOrientation);
+    const DWORD orientation = devMode->dmDisplayOrientation;
     {
         DeviceLock lock(true);
-        if (!WriteDeviceFile(DeviceFile("display.txt"), OrientationKey + value + "\n"))
+        if (!lock.Taken() || !WriteDeviceValues(DeviceFile("display.txt"), {{OrientationKey, orientation}}))
             return DISP_CHANGE_FAILED;
     }
-    AppendDeviceJournal(GetTickCount(), "display", value);
+    AppendDeviceJournal(GetTickCount(), "display", std::to_string(orientation));
     return DISP_CHANGE_SUCCESSFUL;
 }
 
 DWORD EmulatedDisplayOrientation()
 {
     DeviceLock lock(false);
-    const auto text = ReadDeviceFile(DeviceFile("display.txt"));
-    const std::string key = OrientationKey;
-    if (!text || text->rfind(key, 0) != 0)
-        return DMDO_0;
-    try {
-        const unsigned long value = std::stoul(text->substr(key.size()));
-        return IsOrientation(static_cast<DWORD>(value)) ? static_cast<DWORD>(value) : DMDO_0;
-    } catch (const std::exception&) {
-        return DMDO_0;
-    }
+    const auto values = ReadDeviceValues(DeviceFile("display.txt"));
+    const auto value = values ? FindDeviceValue(*values, OrientationKey) : std::nullopt;
+    const bool known = value && *value >= 0 && *value <= DMDO_270 && IsOrientation(static_cast<DWORD>(*value));
+    return known ? static_cast<DWORD>(*value) : DMDO_0;
 }

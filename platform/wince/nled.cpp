@@ -1,9 +1,11 @@
 #include "platform/wince/nled.h"
 
 #include "platform/host/device_state.h"
+#include "platform/host/device_values.h"
 #include "platform/wince/tick_count.h"
 
-#include <sstream>
+#include <charconv>
+#include <optional>
 #include <string>
 
 namespace {
@@ -15,37 +17,34 @@ struct LedBank {
     std::vector<INT> States;
 };
 
+// The N of "LedN", or nothing.
+std::optional<unsigned> LedNumberOf(const std::string& key)
+{
+    const std::string prefix = "Led";
+    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    unsigned led = 0;
+    const auto [end, error] = std::from_chars(key.data() + prefix.size(), key.data() + key.size(), led);
+    if (error != std::errc() || end != key.data() + key.size())
+        return std::nullopt;
+    return led;
+}
+
 // A missing or unreadable file is a fresh device; the states always match the count.
 LedBank LoadBank()
 {
     LedBank bank;
-    if (const auto text = ReadDeviceFile(DeviceFile("leds.txt"))) {
-        std::istringstream lines(*text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            const auto equals = line.find('=');
-            if (equals == std::string::npos)
-                continue;
-            const std::string key = line.substr(0, equals);
-            long value = 0;
-            try {
-                value = std::stol(line.substr(equals + 1));
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (key == "Count" && value >= 0 && value <= static_cast<long>(EmulatedLedLimit))
-                bank.Count = static_cast<UINT>(value);
-            else if (key.rfind("Led", 0) == 0 && value >= 0 && value <= 2) {
-                try {
-                    const unsigned long led = std::stoul(key.substr(3));
-                    if (led < EmulatedLedLimit) {
-                        if (bank.States.size() <= led)
-                            bank.States.resize(led + 1, 0);
-                        bank.States[led] = static_cast<INT>(value);
-                    }
-                } catch (const std::exception&) {
-                }
-            }
+    const DeviceValues values = ReadDeviceValues(DeviceFile("leds.txt")).value_or(DeviceValues{});
+    for (const auto& [key, value] : values) {
+        if (key == "Count" && value >= 0 && value <= EmulatedLedLimit) {
+            bank.Count = static_cast<UINT>(value);
+            continue;
+        }
+        const auto led = LedNumberOf(key);
+        if (led && *led < EmulatedLedLimit && value >= 0 && value <= 2) {
+            if (bank.States.size() <= *led)
+                bank.States.resize(*led + 1, 0);
+            bank.States[*led] = static_cast<INT>(value);
         }
     }
     bank.States.resize(bank.Count, 0);
@@ -54,10 +53,10 @@ LedBank LoadBank()
 
 bool SaveBank(const LedBank& bank)
 {
-    std::string text = "Count=" + std::to_string(bank.Count) + "\n";
+    DeviceValues values = {{"Count", bank.Count}};
     for (UINT led = 0; led < bank.Count; ++led)
-        text += "Led" + std::to_string(led) + "=" + std::to_string(bank.States[led]) + "\n";
-    return WriteDeviceFile(DeviceFile("leds.txt"), text);
+        values.push_back({"Led" + std::to_string(led), bank.States[led]});
+    return WriteDeviceValues(DeviceFile("leds.txt"), values);
 }
 
 } // namespace
@@ -79,6 +78,8 @@ BOOL NLedSetDevice(UINT deviceId, void* input)
         return FALSE;
     {
         DeviceLock lock(true);
+        if (!lock.Taken())
+            return FALSE;
         LedBank bank = LoadBank();
         if (settings.LedNum >= bank.Count)
             return FALSE;
@@ -102,7 +103,8 @@ void SetEmulatedLedCount(UINT count)
     bank.Count = count > EmulatedLedLimit ? EmulatedLedLimit : count;
     bank.States.assign(bank.Count, 0);
     DeviceLock lock(true);
-    SaveBank(bank);
+    if (lock.Taken())
+        SaveBank(bank);
 }
 
 INT EmulatedLedState(UINT led)

@@ -1,8 +1,7 @@
 #include "platform/wince/registry_store.h"
 
-#include "platform/host/user_file.h"
-#include "platform/host/user_text.h"
 #include "platform/host/device_state.h"
+#include "platform/host/user_text.h"
 #include "platform/wince/tick_count.h"
 
 #include <algorithm>
@@ -36,7 +35,9 @@ constexpr const char* FreshRegistry =
     "[HKEY_LOCAL_MACHINE\\System\\GDI\\Rotation]\n"
     "\"Angle\"=dword:00000000\n";
 
-constexpr mode_t RegistryFileMode = 0600;
+// The handheld's registry is a few hundred bytes; far more than any user
+// adds by hand, and small enough to read at every change.
+constexpr size_t RegistryLimit = 1 << 20;
 
 // A line of the file as it stands, with its line end; a value's line is
 // written anew only when the value changes, so the user's spacing stays.
@@ -214,13 +215,19 @@ std::string EncodeInteger(uint32_t value)
 }
 
 // The document as it is on disk; a device without a registry file reads as
-// a fresh one. Call with the device lock held.
+// a fresh one, a file that cannot be read as nothing. Call with the device
+// lock held.
 std::optional<Document> Load()
 {
     const std::string path = RegistryFileName();
     if (path.empty())
         return std::nullopt;
-    return Parse(ReadDeviceFile(path).value_or(FreshRegistry));
+    const UserFileText file = ReadDeviceText(path, RegistryLimit, DeviceFileLinks::Followed);
+    if (file.State == UserFileState::Missing)
+        return Parse(FreshRegistry);
+    if (file.State != UserFileState::Read)
+        return std::nullopt;
+    return Parse(file.Text);
 }
 
 Section* FindSection(Document& doc, const std::string& fullPath)
@@ -269,17 +276,14 @@ std::optional<RegistryValue> ReadLocked(const std::string& fullPath, const std::
 bool Modify(HKEY root, const std::string& key, const std::function<bool(Document&, const std::string&)>& change)
 {
     const auto fullPath = FullPath(root, key);
-    const std::string path = RegistryFileName();
-    if (!fullPath || path.empty())
+    if (!fullPath)
         return false;
-    return UpdateUserFile(path, DeviceFile("device.lock"), RegistryFileMode, [&](std::string& text, bool missing) {
-               Document doc = Parse(missing ? std::string_view(FreshRegistry) : std::string_view(text));
-               if (!change(doc, *fullPath))
-                   return false;
-               text = Serialise(doc);
-               return true;
-           })
-        .has_value();
+    DeviceLock lock(true);
+    if (!lock.Taken())
+        return false;
+    auto doc = Load();
+    return doc && change(*doc, *fullPath) &&
+           WriteDeviceFile(RegistryFileName(), Serialise(*doc), DeviceFileLinks::Followed);
 }
 
 Section& EnsureSection(Document& doc, const std::string& fullPath)
@@ -331,6 +335,12 @@ bool WriteData(HKEY root, const std::string& key, const std::string& name, const
 std::string RegistryFileName()
 {
     return DeviceFile("registry.reg");
+}
+
+bool RegistryReadable()
+{
+    DeviceLock lock(false);
+    return Load().has_value();
 }
 
 bool RegistryKeyExists(HKEY root, const std::string& key)

@@ -38,3 +38,8 @@ bool RegistryDeleteValue(HKEY root, const std::string& key, const std::string& n
 
 // The registry file's host path (empty without a device folder).
 std::string RegistryFileName();
+
+// False when the registry file cannot be read (not a regular file, too large
+// to be a registry, or no device folder): the registry then holds nothing,
+// and nothing is written to it. A missing file is a fresh device's.
+bool RegistryReadable();

@@ -1,5 +1,6 @@
 #include "platform/wince/window_api.h"
 
+#include "platform/host/termination_signals.h"
 #include "platform/host/window_protocol.h"
 #include "platform/host/write_all.h"
 #include "platform/wince/window_host.h"
@@ -20,6 +21,8 @@ namespace {
 // A process that does not answer in this time is passed over; its message
 // loop may be busy, and the caller must not hang for it.
 constexpr int ReplyTimeoutMs = 2000;
+// A program asked to end stops waiting within this long.
+constexpr int64_t TerminationPollMs = 100;
 
 int ProcessOf(HWND window)
 {
@@ -78,8 +81,13 @@ std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
             pollfd wait {fd, POLLIN, 0};
-            if (left <= 0 || poll(&wait, 1, static_cast<int>(left)) <= 0)
+            if (left <= 0 || TerminationRequested())
                 break;
+            const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, TerminationPollMs)));
+            if (ready < 0 && errno != EINTR)
+                break;
+            if (ready <= 0)
+                continue;
             char chunk[1024];
             const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
             if (got < 0 && errno == EINTR)

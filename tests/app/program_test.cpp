@@ -7,6 +7,8 @@
 #include "tests/support/auto_orientation.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/program_process.h"
+#include "tests/support/text_file.h"
 #include "tests/support/window_socket.h"
 #include "tests/support/window_text.h"
 
@@ -32,59 +34,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int StartTimeoutMs = 30000;
-
-using Clock = TChildProcess::Clock;
-
-Clock::time_point After(int milliseconds)
-{
-    return Clock::now() + std::chrono::milliseconds(milliseconds);
-}
-
-bool WaitFor(const std::function<bool()>& condition, Clock::time_point deadline = After(StartTimeoutMs))
-{
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// The built program, started on the test's device without a display; it is
-// killed when it still runs at the object's end, or when the test process ends.
-class Program {
-public:
-    // With a Gate (a pipe), the program starts once the test closes the
-    // gate's writing end.
-    explicit Program(const std::string& program = ZANDROVEL_PROGRAM, const int* gate = nullptr)
-        : process_([&] {
-              char byte = 0;
-              if (gate && (close(gate[1]) != 0 || read(gate[0], &byte, 1) < 0))
-                  return 126;
-              setenv("QT_QPA_PLATFORM", "offscreen", 1);
-              execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-              return 127;
-          })
-    {
-    }
-
-    int Pid() const { return process_.Pid(); }
-
-    // The exit code, or nothing when it still runs at Deadline.
-    std::optional<int> Wait(Clock::time_point deadline = After(StartTimeoutMs)) { return process_.WaitUntil(deadline); }
-
-    // Ends it as the session does at logout; it puts the device back.
-    std::optional<int> Terminate()
-    {
-        kill(Pid(), SIGTERM);
-        return Wait();
-    }
-
-private:
-    TChildProcess process_;
-};
 
 // A program folder of the test's own: a link to the built program beside
 // the test's song, so that its settings file and song are the test's. It
@@ -116,24 +65,12 @@ private:
 
 std::string ShippedSong()
 {
-    return ReadDeviceFile(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music").value_or("");
+    return ReadTextFile(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music");
 }
 
 // A song whose header the program refuses: it shows "Wrong file format"
 // before its game window is shown.
 const char* const WrongSong = "not a song, but long enough to be read as one's header";
-
-// The program's window once its first activation is done (the caption then
-// holds the title as written).
-HWND WaitUntilActive(Clock::time_point deadline = After(StartTimeoutMs))
-{
-    HWND window = 0;
-    WaitFor([&] {
-        window = FindWindowW(u"Window", u"zandrovel");
-        return window != 0 && TextOf(window) == u"zandrovel";
-    }, deadline);
-    return window;
-}
 
 // The window of Pid in front once it is shown (the wrong-format box, while
 // it is up), or 0.
@@ -145,25 +82,6 @@ HWND WaitUntilShown(int pid)
         return window != 0 && static_cast<int>(window >> 32) == pid && IsWindowVisible(window);
     });
     return window;
-}
-
-std::vector<std::string> ChangesBy(int pid, size_t from = 0)
-{
-    std::vector<std::string> changes;
-    const auto journal = ReadDeviceJournal();
-    for (size_t i = from; i < journal.size(); ++i)
-        if (journal[i].Pid == pid)
-            changes.push_back(journal[i].Subject + " " + journal[i].Value);
-    return changes;
-}
-
-std::vector<std::string> Only(const std::vector<std::string>& changes, const std::string& subject)
-{
-    std::vector<std::string> only;
-    for (const auto& change : changes)
-        if (change.rfind(subject + " ", 0) == 0)
-            only.push_back(change.substr(subject.size() + 1));
-    return only;
 }
 
 std::string HandleText(int pid, HWND window)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 namespace {
 
@@ -96,6 +97,26 @@ TEST(VibrationKilledRun, TheVibratorThatAKilledRunLeftOnIsSwitchedOffByTheNextSt
     ASSERT_EQ(changes.size(), before + 1);
     EXPECT_EQ(changes.back().Led, 2u);
     EXPECT_EQ(changes.back().State, 0);
+}
+
+// Were it switched on, a kill would leave it on: no start could know of it.
+TEST(VibrationKilledRun, AVibratorWhoseLedCannotBeRecordedStaysOff)
+{
+    TestDeviceFolder device;
+    SetEmulatedLedCount(3);
+    TApp app {u"vibration", 0, 0, false};
+    const std::string record = device.File("restore.txt");
+    ASSERT_TRUE(std::filesystem::remove(record));
+    ASSERT_TRUE(std::filesystem::create_directory(record)); // cannot be written
+    testing::internal::CaptureStderr();
+    VibrateOn();
+    EXPECT_EQ(EmulatedLedState(2), 0);
+    app.Vibrate(0);
+    for (const LedChange& change : EmulatedLedChanges())
+        EXPECT_EQ(change.State, 0) << "never switched on";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the vibrator stays off"), std::string::npos) << said;
+    EXPECT_EQ(said.find("the vibrator stays off"), said.rfind("the vibrator stays off")) << "said once: " << said;
 }
 
 } // namespace

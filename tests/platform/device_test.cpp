@@ -1,4 +1,6 @@
 #include "platform/host/device_state.h"
+#include "platform/host/device_values.h"
+#include "platform/host/termination_signals.h"
 #include "platform/wince/display.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/thread_priority.h"
@@ -7,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +40,83 @@ TEST(DeviceFolder, IsMadeForTheUserOnly)
     struct stat info {};
     ASSERT_EQ(stat(nested.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(DeviceFolder, ThatOthersMayWriteIsNotUsed)
+{
+    TestDeviceFolder device;
+    ASSERT_EQ(chmod(device.Path().c_str(), 0770), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DeviceDir(), "");
+    EXPECT_EQ(DeviceFile("registry.reg"), "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find(device.Path() + ":"), said.rfind(device.Path() + ":")) << "said once: " << said;
+    EXPECT_NE(said.find(device.Path() + ":"), std::string::npos) << said;
+    ASSERT_EQ(chmod(device.Path().c_str(), 0700), 0);
+    EXPECT_EQ(DeviceDir(), device.Path());
+}
+
+// A copy stopped while it held the device lock must not hold up a program
+// that is being ended.
+TEST(DeviceLockTest, IsGivenUpOnceTheProgramIsBeingEnded)
+{
+    TestDeviceFolder device;
+    const int held = open(device.File("device.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EXIT(
+        {
+            CatchTerminationSignals();
+            raise(SIGTERM);
+            const auto start = std::chrono::steady_clock::now();
+            const bool taken = DeviceLock(true).Taken();
+            const bool soon = std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+            const bool takenAgain = DeviceLock(false).Taken();
+            _exit(!taken && !takenAgain && soon ? 0 : 1); // no leak check in a forked child
+        },
+        testing::ExitedWithCode(0), "");
+    close(held);
+    EXPECT_TRUE(DeviceLock(true).Taken());
+}
+
+struct ValuesCase {
+    const char* name;
+    const char* text;
+    std::vector<std::pair<std::string, int64_t>> values;
+};
+
+TEST(DeviceValuesTest, AreTheLinesOfKeyAndWholeNumber)
+{
+    const ValuesCase cases[] = {
+        {"in order, a key more than once", "Pid=7\nStarted=9\nPid=8\n", {{"Pid", 7}, {"Started", 9}, {"Pid", 8}}},
+        {"negative, CRLF, no last line end", "A=-1\r\nB=2", {{"A", -1}, {"B", 2}}},
+        {"not a whole number", "A= 1\nB=1x\nC=\nD=+1\nE=99999999999999999999\n", {}},
+        {"not a key", "=1\njust words\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder device;
+        std::ofstream(device.File("values.txt"), std::ios::binary) << c.text;
+        const auto values = ReadDeviceValues(device.File("values.txt"));
+        ASSERT_TRUE(values);
+        std::vector<std::pair<std::string, int64_t>> read;
+        for (const auto& value : *values)
+            read.emplace_back(value.Key, value.Number);
+        EXPECT_EQ(read, c.values);
+    }
+}
+
+TEST(DeviceValuesTest, AFileLargerThanADeviceFileIsNotRead)
+{
+    TestDeviceFolder device;
+    const std::string path = device.File("values.txt");
+    std::ofstream(path, std::ios::binary) << std::string(DeviceFileLimit, '\n') << "A=1\n";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadDeviceValues(path));
+    EXPECT_FALSE(ReadDeviceValues(path));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(path + ": larger than"), std::string::npos) << said;
+    EXPECT_EQ(said.find(path), said.rfind(path)) << "said once: " << said;
 }
 
 TEST(Display, RecordLaysOutAsTheHandheldExpects)

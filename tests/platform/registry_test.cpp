@@ -30,6 +30,7 @@ protected:
 
 TEST_F(RegistryTest, FreshDeviceHoldsTheMotionSensorAndRotationValues)
 {
+    EXPECT_TRUE(RegistryReadable()) << "a missing file is a fresh device's";
     TRegistry user(KEY_READ);
     user.SetRootKey(HKEY_CURRENT_USER);
     ASSERT_TRUE(user.OpenKey(MotionSensor, false));
@@ -189,13 +190,15 @@ TEST_F(RegistryTest, AChangeKeepsTheFilesLineEndsBlankAndCommentLines)
         << "the byte-order mark does not hide the first key";
 }
 
-TEST_F(RegistryTest, AFileThatIsNotRegularIsReadAsMissingAndNeverReplaced)
+TEST_F(RegistryTest, AFileThatIsNotRegularHoldsNothingAndIsNeverReplaced)
 {
     const std::string path = device.File("registry.reg");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 1u)
-        << "a fresh device's value";
+    EXPECT_FALSE(RegistryReadable());
+    EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Type, RegistryType::Missing)
+        << "not a fresh device's value: the user's are unknown";
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, MotionSensor));
     EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 0));
     EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 1));
     const std::string said = testing::internal::GetCapturedStderr();

@@ -1,0 +1,456 @@
+#include "app/app.h"
+#include "platform/host/process_identity.h"
+#include "platform/wince/display.h"
+#include "platform/wince/registry_store.h"
+#include "tests/support/auto_orientation.h"
+#include "tests/support/device_folder.h"
+#include "tests/support/program_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// What several copies of the program, and whatever stands in the device
+// folder, do to the user's device: it always ends with the user's own values.
+
+namespace {
+
+constexpr uint32_t UsersAngle = DMDO_180;
+constexpr off_t HugeFileSize = off_t{1} << 30;
+// Far below the minutes that reading a huge file took, or the endless wait
+// for a stopped copy, yet safe on a loaded machine.
+constexpr int EndTimeoutMs = 10000;
+
+// How many times Text holds Part.
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Pid's first activation is done (the start and the activation each raise
+// the thread's priority), also when its window cannot be found because
+// another copy does not answer.
+bool WaitUntilActivated(int pid)
+{
+    return WaitFor([&] { return Only(ChangesBy(pid), "priority").size() >= 2; });
+}
+
+// True while another process holds the lock on Path.
+bool LockedElsewhere(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0)
+        close(fd);
+    return held;
+}
+
+char StateOf(int pid)
+{
+    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
+}
+
+// Stops Pid (SIGSTOP) at a moment it holds none of the device's locks, as a
+// copy stopped at any other moment would hold up every other start.
+bool StopWhileIdle(int pid, const TestDeviceFolder& device)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        kill(pid, SIGSTOP);
+        if (!WaitFor([&] { return StateOf(pid) == 'T'; }))
+            return false;
+        if (!LockedElsewhere(device.File("windows.lock")) && !LockedElsewhere(device.File("device.lock")))
+            return true;
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A sparse file of a gigabyte, which takes no room on the disk.
+void MakeHuge(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, HugeFileSize), 0);
+    close(fd);
+}
+
+class ProgramDevice : public testing::Test {
+protected:
+    ProgramDevice()
+    {
+        // The user's own values: auto-rotation on, the display turned.
+        RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, UsersAngle);
+        RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 1);
+    }
+
+    // The device as the user left it, and nothing left behind.
+    void ExpectTheUsersDevice()
+    {
+        EXPECT_EQ(AutoOrientationNow(), 1u);
+        EXPECT_EQ(EmulatedDisplayOrientation(), UsersAngle);
+        EXPECT_FALSE(Exists(device.File("restore.txt"))) << ReadTextFile(device.File("restore.txt"));
+    }
+
+    std::string Said(const std::string& name) const { return ReadTextFile(outside.File(name)); }
+
+    TestDeviceFolder device;
+    TTempFolder outside;
+};
+
+// ---- Several copies ----
+
+enum class Step { ContinueFirst, EndFirst, EndSecond, KillFirst, KillSecond, StartAndEndAnother };
+
+struct CopiesCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const CopiesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SeveralCopies : public ProgramDevice, public testing::WithParamInterface<CopiesCase> {};
+
+// The first copy stops answering (SIGSTOP), so a second start cannot find its
+// window, waits out the reply time and runs as well.
+TEST_P(SeveralCopies, EndWithTheUsersValuesWhateverTheOrderTheyEndIn)
+{
+    Program first;
+    ASSERT_TRUE(WaitUntilActivated(first.Pid()));
+    ASSERT_TRUE(StopWhileIdle(first.Pid(), device));
+    Program second;
+    ASSERT_TRUE(WaitUntilActivated(second.Pid())) << "it runs when the first does not answer";
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+
+    bool firstRuns = true;
+    bool secondRuns = true;
+    for (const Step step : GetParam().steps) {
+        switch (step) {
+        case Step::ContinueFirst:
+            kill(first.Pid(), SIGCONT);
+            break;
+        case Step::EndFirst:
+            EXPECT_EQ(first.Terminate(), 0);
+            firstRuns = false;
+            break;
+        case Step::EndSecond:
+            EXPECT_EQ(second.Terminate(), 0);
+            secondRuns = false;
+            break;
+        case Step::KillFirst:
+            first.Kill();
+            firstRuns = false;
+            break;
+        case Step::KillSecond:
+            second.Kill();
+            secondRuns = false;
+            break;
+        case Step::StartAndEndAnother: {
+            Program another;
+            ASSERT_NE(WaitUntilActive(), 0u);
+            EXPECT_EQ(another.Terminate(), 0);
+            break;
+        }
+        }
+        if (firstRuns || secondRuns) {
+            EXPECT_EQ(AutoOrientationNow(), 0u) << "forced while a copy runs";
+            EXPECT_TRUE(Exists(device.File("restore.txt")));
+        }
+    }
+    ExpectTheUsersDevice();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramDevice, SeveralCopies,
+    testing::Values(CopiesCase{"TheFirstEndsFirst", {Step::ContinueFirst, Step::EndFirst, Step::EndSecond}},
+                    CopiesCase{"TheSecondEndsFirst", {Step::EndSecond, Step::ContinueFirst, Step::EndFirst}},
+                    CopiesCase{"TheStoppedFirstIsKilled", {Step::KillFirst, Step::EndSecond}},
+                    CopiesCase{"TheSecondIsKilled", {Step::KillSecond, Step::ContinueFirst, Step::EndFirst}},
+                    CopiesCase{"BothAreKilledAndTheNextStartPutsBack",
+                               {Step::KillFirst, Step::KillSecond, Step::StartAndEndAnother}}),
+    [](const testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramDevice, ARecordOfACopyThatStillRunsIsNotPutBack)
+{
+    // This test's process holds the device as a copy that runs would: the
+    // user's value in the record, the device forced.
+    const ProcessIdentity self = CurrentProcessIdentity();
+    const std::string holder = "Pid=" + std::to_string(self.Pid) + "\nStarted=" + std::to_string(self.Started) + "\n";
+    WriteTextFile(device.File("restore.txt"), "AutoOrientation=1\n" + holder);
+    RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 0);
+
+    Program program;
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    for (const auto& change : Only(ChangesBy(program.Pid()), "registry"))
+        EXPECT_EQ(change, "HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation dword:00000000")
+            << "only forced, never put back";
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "left to the copy that still runs";
+    const std::string record = ReadTextFile(device.File("restore.txt"));
+    EXPECT_EQ(Count(record, holder), 1u) << record;
+    EXPECT_EQ(Count(record, "Pid=" + std::to_string(program.Pid()) + "\n"), 0u) << record;
+    EXPECT_EQ(Count(record, "AutoOrientation=1\n"), 1u) << record;
+}
+
+TEST_F(ProgramDevice, AValueThatCannotBeWrittenBackAtTheEndKeepsTheRecordForTheNextStart)
+{
+    const std::string registry = device.File("registry.reg");
+    {
+        Program program;
+        ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+        ASSERT_EQ(chmod(registry.c_str(), 0444), 0); // refused by the program, also for the superuser
+        EXPECT_EQ(program.Terminate(), 0);
+    }
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+    EXPECT_TRUE(Exists(device.File("restore.txt"))) << "kept: the user's value is nowhere else";
+
+    ASSERT_EQ(chmod(registry.c_str(), 0644), 0);
+    Program next;
+    ASSERT_TRUE(WaitUntilActivated(next.Pid()));
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+    EXPECT_EQ(next.Terminate(), 0);
+    ExpectTheUsersDevice();
+}
+
+// ---- A window lock that cannot serve ----
+
+struct OddFileCase {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& outside);
+};
+
+void PrintTo(const OddFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string NameOf(const testing::TestParamInfo<OddFileCase>& info)
+{
+    return info.param.name;
+}
+
+void MakeFolder(const std::string& path, const std::string&)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+}
+
+void LinkToNowhere(const std::string& path, const std::string& outside)
+{
+    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+}
+
+void LinkToAFile(const std::string& path, const std::string& outside)
+{
+    WriteTextFile(outside, "the user's own\n");
+    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+}
+
+void MakeNamedPipe(const std::string& path, const std::string&)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+class OddWindowLock : public ProgramDevice, public testing::WithParamInterface<OddFileCase> {};
+
+TEST_P(OddWindowLock, StillLetsExactlyOneOfManyCopiesRun)
+{
+    constexpr int Copies = 10;
+    const std::string lock = device.File("windows.lock");
+    const std::string target = outside.File("target");
+    GetParam().make(lock, target);
+    const std::string before = ReadTextFile(target);
+
+    int gate[2] = {-1, -1};
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<Program>> copies;
+    for (int i = 0; i < Copies; ++i)
+        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate, outside.File(std::to_string(i))));
+    close(gate[0]);
+    close(gate[1]); // all start at once
+
+    // One deadline for all the waits.
+    const auto deadline = After(StartTimeoutMs);
+    const HWND window = WaitUntilActive(deadline);
+    ASSERT_NE(window, 0u);
+    const int running = static_cast<int>(window >> 32);
+    for (auto& copy : copies)
+        if (copy->Pid() != running) {
+            EXPECT_EQ(copy->Wait(deadline), 0) << "copy " << copy->Pid() << " runs as well";
+        }
+    for (auto& copy : copies)
+        if (copy->Pid() == running) {
+            EXPECT_EQ(copy->Terminate(), 0);
+        }
+
+    ExpectTheUsersDevice();
+    EXPECT_EQ(Exists(target), !before.empty()) << "nothing made outside the device folder";
+    EXPECT_EQ(ReadTextFile(target), before);
+    for (int i = 0; i < Copies; ++i)
+        EXPECT_EQ(Count(Said(std::to_string(i)), lock + ":"), 1u) << "said once by each: " << Said(std::to_string(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
+                         testing::Values(OddFileCase{"AFolder", MakeFolder}, OddFileCase{"ALinkToNowhere", LinkToNowhere},
+                                         OddFileCase{"ALinkToAFile", LinkToAFile},
+                                         OddFileCase{"ANamedPipe", MakeNamedPipe}),
+                         NameOf);
+
+// ---- Links in the device folder ----
+
+struct LinkCase {
+    const char* name;     // in the test's name
+    const char* file;     // the file of the device folder that is a link
+    bool targetExists;    // else the link leads nowhere
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeviceFileLink : public ProgramDevice, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
+{
+    const LinkCase& c = GetParam();
+    const std::string link = device.File(c.file);
+    const std::string target = outside.File("target");
+    if (c.targetExists)
+        WriteTextFile(target, "the user's own\n");
+    std::filesystem::remove(link);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    // A killed run that had the vibrator on: the start switches it off.
+    if (std::string(c.file) != "restore.txt")
+        WriteTextFile(device.File("restore.txt"), "AutoOrientation=1\nLed=1\nPid=2147483647\nStarted=1\n");
+
+    Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    EXPECT_EQ(AutoOrientationNow(), 0u);
+    EXPECT_EQ(program.Terminate(), 0);
+
+    ExpectTheUsersDevice();
+    EXPECT_EQ(Exists(target), c.targetExists) << "nothing made outside the device folder";
+    if (c.targetExists) {
+        EXPECT_EQ(ReadTextFile(target), "the user's own\n");
+    }
+    EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
+                         testing::Values(LinkCase{"RecordToAFile", "restore.txt", true},
+                                         LinkCase{"RecordToNowhere", "restore.txt", false},
+                                         LinkCase{"DisplayToAFile", "display.txt", true},
+                                         LinkCase{"DisplayToNowhere", "display.txt", false},
+                                         LinkCase{"LedsToAFile", "leds.txt", true},
+                                         LinkCase{"LedsToNowhere", "leds.txt", false},
+                                         LinkCase{"JournalToAFile", "journal.txt", true},
+                                         LinkCase{"JournalToNowhere", "journal.txt", false},
+                                         LinkCase{"DeviceLockToAFile", "device.lock", true},
+                                         LinkCase{"DeviceLockToNowhere", "device.lock", false},
+                                         LinkCase{"WindowLockToAFile", "windows.lock", true},
+                                         LinkCase{"WindowLockToNowhere", "windows.lock", false}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// ---- Files too large to be the device's ----
+
+TEST_F(ProgramDevice, AHugeRecordHoldsUpNeitherTheStartNorTheEnd)
+{
+    MakeHuge(device.File("restore.txt"));
+    Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "not a record: the device is forced and recorded anew";
+    EXPECT_EQ(program.Terminate(After(EndTimeoutMs)), 0);
+    ExpectTheUsersDevice();
+    EXPECT_EQ(Count(Said("said"), device.File("restore.txt") + ":"), 1u) << Said("said");
+}
+
+// A copy stopped while it held the device's lock holds up every other; a
+// termination signal still ends them at once, the device left as it is.
+TEST_F(ProgramDevice, ATerminationSignalEndsAWaitForTheDeviceLock)
+{
+    const int held = open(device.File("device.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Program program;
+    const int lookup = open(device.File("windows.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lookup, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        if (flock(lookup, LOCK_EX | LOCK_NB) != 0)
+            return true;
+        flock(lookup, LOCK_UN);
+        return false;
+    })) << "it holds the window lock: it has begun its start";
+    close(lookup);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(program.Terminate(After(EndTimeoutMs)), 0);
+    close(held);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    EXPECT_FALSE(Exists(device.File("restore.txt")));
+}
+
+// ---- A registry that cannot be read ----
+
+class UnreadableRegistry : public ProgramDevice, public testing::WithParamInterface<OddFileCase> {};
+
+void LinkToZeros(const std::string& path, const std::string&)
+{
+    ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+}
+
+void MakeHugeFile(const std::string& path, const std::string&)
+{
+    MakeHuge(path);
+}
+
+TEST_P(UnreadableRegistry, LeavesTheWholeDeviceAsItIs)
+{
+    const std::string registry = device.File("registry.reg");
+    std::filesystem::remove(registry);
+    GetParam().make(registry, "");
+    WriteTextFile(device.File("display.txt"), "DisplayOrientation=1\n");
+
+    Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(program.Pid()));
+    EXPECT_EQ(program.Terminate(After(EndTimeoutMs)), 0);
+
+    EXPECT_EQ(EmulatedDisplayOrientation(), DMDO_90) << "the user's rotation";
+    EXPECT_FALSE(Exists(device.File("restore.txt")));
+    const auto changes = ChangesBy(program.Pid());
+    EXPECT_TRUE(Only(changes, "display").empty());
+    EXPECT_TRUE(Only(changes, "registry").empty());
+    EXPECT_EQ(Count(Said("said"), registry + ":"), 1u) << Said("said");
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnreadableRegistry,
+                         testing::Values(OddFileCase{"ANamedPipe", MakeNamedPipe},
+                                         OddFileCase{"ALinkToZeros", LinkToZeros},
+                                         OddFileCase{"AHugeFile", MakeHugeFile}),
+                         NameOf);
+
+} // namespace
