@@ -1,6 +1,7 @@
 #include "platform/host/window_protocol.h"
 
 #include "platform/host/device_state.h"
+#include "platform/host/error_report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -151,8 +152,12 @@ std::string WindowSocketFolder()
     if (device.empty())
         return {};
     const std::string folder = device + "/windows";
-    mkdir(folder.c_str(), 0700);
     struct stat info {};
+    if (lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        ReportErrorOnce(folder, folder + ": a symbolic link, which is not followed; a folder of its own takes its place");
+        unlink(folder.c_str());
+    }
+    mkdir(folder.c_str(), 0700);
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
         return {};
     if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)

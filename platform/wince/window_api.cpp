@@ -1,5 +1,6 @@
 #include "platform/wince/window_api.h"
 
+#include "platform/host/error_report.h"
 #include "platform/host/termination_signals.h"
 #include "platform/host/window_protocol.h"
 #include "platform/host/write_all.h"
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -62,10 +64,21 @@ void RemoveStaleSocket(int pid, const std::string& path)
         unlink(path.c_str());
 }
 
+// A link in the windows' folder could lead to any socket of the machine.
+bool IsSocket(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        ReportErrorOnce(path, path + ": a symbolic link, which is not followed");
+    return S_ISSOCK(info.st_mode);
+}
+
 std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
 {
     const WindowSocketAddress address(pid);
-    if (!address.Valid())
+    if (!address.Valid() || !IsSocket(address.Path()))
         return std::nullopt;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

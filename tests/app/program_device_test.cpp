@@ -377,6 +377,27 @@ INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
                                          LinkCase{"WindowLockToNowhere", "windows.lock", false}),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
+// The copies find each other through sockets in the windows' folder: a link
+// in its place gives way to a folder of the program's own, so that a second
+// start still finds the first.
+TEST_F(ProgramDevice, ALinkInPlaceOfTheWindowsFolderGivesWayToAFolder)
+{
+    const std::string link = device.File("windows");
+    const std::string elsewhere = outside.File("elsewhere");
+    std::filesystem::create_directory(elsewhere);
+    ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
+
+    Program first(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    ASSERT_TRUE(WaitUntilActivated(first.Pid()));
+    Program second;
+    EXPECT_EQ(second.Wait(After(EndTimeoutMs)), 0) << "the second start found the first";
+    EXPECT_EQ(first.Terminate(), 0);
+
+    ExpectTheUsersDevice();
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing made outside the device folder";
+    EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
+}
+
 // ---- Files too large to be the device's ----
 
 TEST_F(ProgramDevice, AHugeRecordHoldsUpNeitherTheStartNorTheEnd)

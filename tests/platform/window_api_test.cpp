@@ -4,12 +4,16 @@
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/settle.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +77,33 @@ TEST(WindowApi, ALookupRemovesTheSocketsOfProcessesThatAreGoneOnly)
     EXPECT_FALSE(std::filesystem::exists(WindowSocketPath(gone))) << "the socket of a process that is gone";
     EXPECT_TRUE(std::filesystem::exists(WindowSocketPath(living.Pid())))
         << "a living process's socket that does not answer now";
+}
+
+// Only the user writes in the windows' folder, yet a link there could lead a
+// lookup to any socket of the machine.
+TEST(WindowApi, ALookupFollowsNoLinkInPlaceOfASocket)
+{
+    TestDeviceFolder device;
+    TTempFolder outside;
+    TChildProcess living([] {
+        pause();
+        return 0;
+    });
+    const std::string elsewhere = outside.File("elsewhere.sock");
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(elsewhere.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, elsewhere.c_str(), elsewhere.size() + 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), WindowSocketPath(living.Pid()).c_str()), 0);
+
+    EXPECT_EQ(FindWindowW(u"Window", u"nobody's"), 0u);
+    pollfd waiting {listener, POLLIN, 0};
+    EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the lookup connected through the link";
+    close(listener);
 }
 
 // As a second start does with a first copy's hidden window.
