@@ -71,7 +71,8 @@ AlphaSeen Premultiply(uint32_t* pixels, size_t count, uint32_t alpha)
             continue; // opaque pixels stay as they are
         const __m128i spread = _mm_or_si128(a, _mm_slli_epi32(a, 16));
         const __m128i low = divide(_mm_mullo_epi16(_mm_unpacklo_epi8(pixel, zero), _mm_unpacklo_epi32(spread, spread)));
-        const __m128i high = divide(_mm_mullo_epi16(_mm_unpackhi_epi8(pixel, zero), _mm_unpackhi_epi32(spread, spread)));
+        const __m128i high =
+            divide(_mm_mullo_epi16(_mm_unpackhi_epi8(pixel, zero), _mm_unpackhi_epi32(spread, spread)));
         const __m128i premultiplied = _mm_and_si128(_mm_packus_epi16(low, high), colours);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(premultiplied, _mm_slli_epi32(a, 24)));
     }

@@ -11,7 +11,6 @@
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
 
-
 TApp* App = nullptr;
 
 TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
@@ -81,8 +80,8 @@ bool TApp::HoldTheDevice()
             return std::nullopt;
         }
         // A value of another type is neither saved nor overwritten.
-        if (const auto value = ReadRegistryInteger(HKEY_CURRENT_USER, KEY_ALL_ACCESS, MotionSensorKey,
-                                                   AutoOrientationValue)) {
+        if (const auto value =
+                ReadRegistryInteger(HKEY_CURRENT_USER, KEY_ALL_ACCESS, MotionSensorKey, AutoOrientationValue)) {
             FSavedAutoOrientation = *value;
             FAutoOrientationSaved = true;
         }

@@ -59,7 +59,7 @@ bool PutDeviceBack(const TDeviceRecord& record)
     if (record.Angle)
         ApplyDisplayOrientation(*record.Angle);
     if (record.Led) {
-        NLED_SETTINGS_INFO settings {};
+        NLED_SETTINGS_INFO settings{};
         settings.LedNum = *record.Led;
         settings.OffOnBlink = 0;
         NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);

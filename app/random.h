@@ -11,7 +11,10 @@ int32_t Random(int32_t range);
 void RandSeed(uint32_t seed);
 // Seeds from the millisecond tick count.
 void RandomizeFromTicks();
-inline void Randomize() { RandomizeFromTicks(); }
+inline void Randomize()
+{
+    RandomizeFromTicks();
+}
 
 // Tests fix the generator: while a script is set, each 32-bit output of the
 // generator is the script's next value (Random(N) of a value below N is that

@@ -25,8 +25,7 @@ std::string Trimmed(const std::string& s)
 }
 
 // Counts the N-th word from the start (N >= 0); positions from 1.
-void ForwardWordPosition(const std::string& s, int32_t n, const TCharSet& delims, int32_t& startPos,
-                         int32_t& endPos)
+void ForwardWordPosition(const std::string& s, int32_t n, const TCharSet& delims, int32_t& startPos, int32_t& endPos)
 {
     const int32_t length = static_cast<int32_t>(s.size());
     auto at = [&](int32_t pos) { return s[static_cast<std::size_t>(pos - 1)]; };

@@ -10,11 +10,11 @@ namespace {
 
 void SetVibrator(INT state)
 {
-    NLED_COUNT_INFO count {};
+    NLED_COUNT_INFO count{};
     NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count);
     if (count.cLeds == 0)
         return; // LED number -1 names no LED
-    NLED_SETTINGS_INFO settings {};
+    NLED_SETTINGS_INFO settings{};
     settings.LedNum = count.cLeds - 1;
     settings.OffOnBlink = state;
     // Only once a killed run's next start would know to switch it off.

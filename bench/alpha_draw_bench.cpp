@@ -58,8 +58,8 @@ void BM_DrawImagePart_CraftFrameScaled(benchmark::State& state)
     TCanvas& canvas = back.Canvas();
     const int32_t size = int32_t(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(DrawImagePart(car, 0, 800, 104, 100, canvas, 120, 200, 104 * size / 100,
-                                               100 * size / 100, 255));
+        benchmark::DoNotOptimize(
+            DrawImagePart(car, 0, 800, 104, 100, canvas, 120, 200, 104 * size / 100, 100 * size / 100, 255));
     state.SetLabel(size < 100 ? "104x100 frame scaled down" : "104x100 frame scaled up");
 }
 BENCHMARK(BM_DrawImagePart_CraftFrameScaled)->Arg(86)->Arg(125);

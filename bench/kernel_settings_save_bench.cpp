@@ -23,8 +23,7 @@ void Count(void* block, int64_t sign)
 {
     const int64_t now = heapInUse += sign * static_cast<int64_t>(malloc_usable_size(block));
     int64_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {}
 }
 } // namespace
 

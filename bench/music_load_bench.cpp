@@ -4,9 +4,9 @@
 #include "music/format/checked_load.h"
 #include "music/format/file_header.h"
 #include "music/music.h"
+#include "platform/host/device_path.h"
 #include "platform/lcl/file_stream.h"
 #include "platform/lcl/memory_stream.h"
-#include "platform/host/device_path.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,12 +105,9 @@ std::string ShippedSong()
 std::string FileFor(int64_t which)
 {
     switch (which) {
-    case 1:
-        return Files().ManyEvents();
-    case 2:
-        return Files().BigSamples();
-    default:
-        return ShippedSong();
+    case 1: return Files().ManyEvents();
+    case 2: return Files().BigSamples();
+    default: return ShippedSong();
     }
 }
 

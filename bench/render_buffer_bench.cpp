@@ -45,8 +45,8 @@ struct SoundingEngine {
             for (int32_t v = 0; v < voicesPerTrack; ++v) {
                 // Looping for ever, each at its own rate, so every step resamples.
                 const int32_t rate = UnityRate + 37 * v + 5 * t;
-                synth.AddVoice(v + 1, vkNote, 60, 0, rate, -1, UnityGain / 8, UnityGain / 8, 1, false, 2, 0,
-                               WaveFrames, 1, 1, &wave, false);
+                synth.AddVoice(v + 1, vkNote, 60, 0, rate, -1, UnityGain / 8, UnityGain / 8, 1, false, 2, 0, WaveFrames,
+                               1, 1, &wave, false);
             }
         }
     }

@@ -1,8 +1,8 @@
 #include "game/main_window.h"
 
 #include "app/draw_image.h"
-#include "app/value_helpers.h"
 #include "app/random.h"
+#include "app/value_helpers.h"
 #include "music/kernel_settings.h"
 #include "music/music_event.h"
 
@@ -238,8 +238,8 @@ void TfrmMain::DrawEnemy1AndCraft(const TStepValues& step)
         const int32_t w1 = imgEnemy1.Picture().Width();
         const int32_t f1 = imgEnemy1.Picture().Height() / Enemy1Frames;
         const int32_t frame = Random(Enemy1Frames);
-        DrawImagePart(imgEnemy1, 0, frame * f1, w1, f1, canvas, FEnemy1X, FEnemy1Y,
-                      w1 * FEnemy1Scale / 200, f1 * FEnemy1Scale / 200, uint8_t(FEnemy1Scale));
+        DrawImagePart(imgEnemy1, 0, frame * f1, w1, f1, canvas, FEnemy1X, FEnemy1Y, w1 * FEnemy1Scale / 200,
+                      f1 * FEnemy1Scale / 200, uint8_t(FEnemy1Scale));
     };
     const auto drawCraft = [&] {
         if (FLives <= 0)

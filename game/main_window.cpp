@@ -93,7 +93,7 @@ void TfrmMain::LoadFormData()
         TImage& image;
         const char* name;
     } images[] = {
-        {imgCar, "imgCar"}, {imgG, "imgG"}, {imgEnemy1, "imgEnemy1"},
+        {imgCar, "imgCar"},       {imgG, "imgG"},       {imgEnemy1, "imgEnemy1"},
         {imgEnemy2, "imgEnemy2"}, {imgFire, "imgFire"}, {imgGameOver, "imgGameOver"},
     };
     imgMain.SetVisible(false);

@@ -3,8 +3,8 @@
 
 // One picture of the game window's form data, as its file was.
 struct TFormPicture {
-    const char* Name;      // the image control it belongs to
-    const char* FileExt;   // the graphic's format, ".png"
+    const char* Name;    // the image control it belongs to
+    const char* FileExt; // the graphic's format, ".png"
     const unsigned char* Data;
     size_t Size;
 };

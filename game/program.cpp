@@ -4,8 +4,8 @@
 #include "game/game_unit.h"
 #include "game/main_window.h"
 #include "music/music_unit.h"
-#include "platform/lcl/forms.h"
 #include "platform/host/termination_signals.h"
+#include "platform/lcl/forms.h"
 #include "platform/lcl/units.h"
 
 int RunProgram()

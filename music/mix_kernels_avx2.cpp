@@ -53,8 +53,8 @@ __attribute__((target("avx2"))) void MixRun32Avx2(int32_t* sums, const TMixRun& 
     // A copy, which the stores to the sums cannot alias.
     const TMixRun run = given;
     const auto* frames = reinterpret_cast<const int*>(run.Data);
-    const __m256i gains = _mm256_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
-                                            run.GainL, run.GainR);
+    const __m256i gains =
+        _mm256_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR);
     const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(run.Rate));
     const auto passAdvance = static_cast<uint32_t>(run.Rate) * 8;
     const bool windowed = run.Rate <= Avx2MaxWindowRate;

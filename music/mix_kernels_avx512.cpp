@@ -62,7 +62,7 @@ __attribute__((target("avx512f"))) inline __m512i Scale(__m256i pairs, __m512i g
 }
 
 __attribute__((target("avx512f"))) inline void AddScaled(int32_t* sums, __m256i pairs, __m512i gains, int32_t frames,
-                                                        bool replace)
+                                                         bool replace)
 {
     AddToSums(sums, Scale(pairs, gains), frames, replace);
 }
@@ -70,7 +70,7 @@ __attribute__((target("avx512f"))) inline void AddScaled(int32_t* sums, __m256i 
 // Up to sixteen frames; a half without frames is skipped entirely, since
 // even an empty masked store holds up the next pass's loads.
 __attribute__((target("avx512f"))) inline void AddPairs(int32_t* sums, __m512i pairs, __m512i gains, int32_t frames,
-                                                       bool replace)
+                                                        bool replace)
 {
     AddScaled(sums, _mm512_castsi512_si256(pairs), gains, frames, replace);
     if (frames > 8) {
@@ -113,12 +113,12 @@ constexpr int32_t MaxShortGain = std::numeric_limits<int16_t>::max();
 
 template <bool ShortGains>
 __attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums, const TMixRun run, __m512i gains,
-                                                                 int32_t perPass)
+                                                                  int32_t perPass)
 {
     const auto* frames = reinterpret_cast<const int*>(run.Data);
     // Lanes 2j and 2j + 1 take the left and right sample of output frame j.
-    const __m512i pairOffsets =
-        _mm512_mullo_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7), _mm512_set1_epi32(run.Rate));
+    const __m512i pairOffsets = _mm512_mullo_epi32(_mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7),
+                                                   _mm512_set1_epi32(run.Rate));
     // With short gains one multiply-add scales a side of all sixteen frames:
     // the left samples land in the first table, the right ones in the second.
     // Otherwise the frames' samples are scaled in order, eight frames a table.
@@ -143,21 +143,20 @@ __attribute__((target("avx512f,avx512bw"))) void MixScaledWindows(int32_t* sums,
             high = Scale(_mm512_extracti64x4_epi64(window, 1), gains);
         }
         // Positions from the window's first frame on.
-        __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first & fractionMask)), pairOffsets);
+        __m512i positions =
+            _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first & fractionMask)), pairOffsets);
         for (int32_t g = 0; g < n; g += 8) {
             const __m512i source = ShortGains ? _mm512_srli_epi32(positions, RateFractionBits)
                                               : _mm512_slli_epi32(_mm512_srli_epi32(positions, RateFractionBits), 1);
             const __m512i lanes = _mm512_add_epi32(source, sides);
-            AddToSums(sums + 2 * (i + g), _mm512_permutex2var_epi32(low, lanes, high), MinValue(n - g, 8),
-                      run.Replace);
+            AddToSums(sums + 2 * (i + g), _mm512_permutex2var_epi32(low, lanes, high), MinValue(n - g, 8), run.Replace);
             positions = _mm512_add_epi32(positions, groupAdvance);
         }
         first += static_cast<uint32_t>(perPass) * static_cast<uint32_t>(run.Rate);
     }
 }
 
-__attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun run, __m512i gains,
-                                                    __m512i offsets)
+__attribute__((target("avx512f"))) void MixGathered(int32_t* sums, const TMixRun run, __m512i gains, __m512i offsets)
 {
     const auto* frames = reinterpret_cast<const int*>(run.Data);
     __m512i positions = _mm512_add_epi32(_mm512_set1_epi32(run.Position), offsets);
@@ -177,12 +176,11 @@ __attribute__((target("avx512f,avx512bw"))) void MixRun32Avx512(int32_t* sums, c
     // A copy, which the stores to the sums cannot alias.
     const TMixRun run = given;
     const auto* frames = reinterpret_cast<const int*>(run.Data);
-    const __m512i gains = _mm512_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
-                                            run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
-                                            run.GainL, run.GainR, run.GainL, run.GainR);
-    const __m512i offsets =
-        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                           _mm512_set1_epi32(run.Rate));
+    const __m512i gains =
+        _mm512_setr_epi32(run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR,
+                          run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR, run.GainL, run.GainR);
+    const __m512i offsets = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                               _mm512_set1_epi32(run.Rate));
     if (const int32_t scaledPass = FramesPerScaledWindow(run.Rate); scaledPass > 0) {
         if (run.GainL <= MaxShortGain && run.GainR <= MaxShortGain) {
             MixScaledWindows<true>(sums, run, gains, scaledPass);
@@ -215,7 +213,8 @@ __attribute__((target("avx512f"))) void StoreSumsAvx512(int16_t* samples, const 
 {
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i), _mm512_cvtsepi32_epi16(_mm512_loadu_si512(sums + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i),
+                            _mm512_cvtsepi32_epi16(_mm512_loadu_si512(sums + i)));
     }
     if (i < count) {
         const __mmask16 mask = LowLanes(count - i);
@@ -224,8 +223,8 @@ __attribute__((target("avx512f"))) void StoreSumsAvx512(int16_t* samples, const 
 }
 
 // Thirty-two samples a pass, held in registers over all the blocks.
-__attribute__((target("avx512f"))) void SumBlocksAvx512(int32_t* sums, const int16_t* const* blocks,
-                                                       int32_t blockCount, int32_t count)
+__attribute__((target("avx512f"))) void SumBlocksAvx512(int32_t* sums, const int16_t* const* blocks, int32_t blockCount,
+                                                        int32_t count)
 {
     int32_t i = 0;
     for (; i + 32 <= count; i += 32) {

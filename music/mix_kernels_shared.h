@@ -65,8 +65,7 @@ inline void StoreSumsPlain(int16_t* samples, const int32_t* sums, int32_t count)
 }
 
 // Samples From..Count-1 of the blocks.
-inline void SumBlocksFrom(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t from,
-                          int32_t count)
+inline void SumBlocksFrom(int32_t* sums, const int16_t* const* blocks, int32_t blockCount, int32_t from, int32_t count)
 {
     for (int32_t i = from; i < count; ++i) {
         int32_t sum = 0;

@@ -68,7 +68,7 @@ public:
     std::string Text4;
     uint16_t Reserved = 0;
     int32_t ChannelMode = 0; // 0 stereo, 1 sides swapped, other values mono
-    int32_t Tempo = 0; // percent
+    int32_t Tempo = 0;       // percent
     uint8_t ReservedBlock[128] = {};
     TSynth MasterSynth{};
     std::unique_ptr<TInstruments> Instruments;

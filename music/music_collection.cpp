@@ -2,9 +2,7 @@
 
 #include "music/music.h"
 
-TMusicCollection::TMusicCollection(TMusic* owner) : TMusicObject(owner, -1)
-{
-}
+TMusicCollection::TMusicCollection(TMusic* owner) : TMusicObject(owner, -1) {}
 
 TMusicCollection::~TMusicCollection()
 {

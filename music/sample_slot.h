@@ -11,7 +11,7 @@ struct TSampleSlot {
     int32_t PanOffset;
     int32_t Detune;
     uint8_t Reserved2[4];
-    uint8_t LoopMode; // 0 none; 1 while held and not percussive; 2 always
+    uint8_t LoopMode;       // 0 none; 1 while held and not percussive; 2 always
     uint8_t LoopModePad[3]; // stored with the slot like the reserved bytes
     int32_t LoopStart;
     int32_t LoopEnd;

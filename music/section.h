@@ -12,7 +12,7 @@ inline constexpr int32_t SectionNameLength = 31;
 // One section record, held byte for byte as the music file stores it.
 struct TSection {
     int32_t Id;
-    int32_t ParentId; // -1: none
+    int32_t ParentId;                    // -1: none
     uint8_t Name[1 + SectionNameLength]; // a length byte, then the characters
     uint8_t Reserved;
     uint8_t Mode; // 0 song section; 1 queued, moves its queue on; other: queued, holds its queue

@@ -101,7 +101,8 @@ struct TStereoFrame {
 inline constexpr int32_t MinSample = std::numeric_limits<int16_t>::min();
 inline constexpr int32_t MaxSample = std::numeric_limits<int16_t>::max();
 
-template <class Sum> int16_t ClampToSample(Sum sum)
+template <class Sum>
+int16_t ClampToSample(Sum sum)
 {
     return static_cast<int16_t>(std::clamp<Sum>(sum, MinSample, MaxSample));
 }

@@ -128,8 +128,8 @@ void TSynth::ApplyRepeat(int32_t& index)
     const int64_t gainStep = int64_t{effect.Amount} * v.RepeatSteps / 100;
     const bool dropsOldest = VoiceCount >= MaxVoices;
     AddVoice(v.Id, v.Kind, v.Note, v.SlotKey, SaturateToInt32(v.Rate + swing), v.Remaining,
-             SaturateToInt32(v.StartGainL + gainStep), SaturateToInt32(v.StartGainR + gainStep), v.Decay,
-             v.Percussive, v.LoopMode, v.LoopStart, v.LoopEnd, v.SustainMode, v.Pedal, v.Wave, false);
+             SaturateToInt32(v.StartGainL + gainStep), SaturateToInt32(v.StartGainR + gainStep), v.Decay, v.Percussive,
+             v.LoopMode, v.LoopStart, v.LoopEnd, v.SustainMode, v.Pedal, v.Wave, false);
     if (dropsOldest) {
         --index;
     }

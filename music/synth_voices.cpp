@@ -18,9 +18,8 @@ bool TSynth::HasVoice(int32_t id) const
 }
 
 void TSynth::AddVoice(int32_t id, int32_t kind, int32_t note, int32_t slotKey, int32_t rate, int32_t remaining,
-                      int32_t gainL, int32_t gainR, int32_t decay, bool percussive, uint8_t loopMode,
-                      int32_t loopStart, int32_t loopEnd, int32_t sustainMode, int32_t pedal, TWaveData* wave,
-                      bool useEffects)
+                      int32_t gainL, int32_t gainR, int32_t decay, bool percussive, uint8_t loopMode, int32_t loopStart,
+                      int32_t loopEnd, int32_t sustainMode, int32_t pedal, TWaveData* wave, bool useEffects)
 {
     while (VoiceCount >= MaxVoices) {
         RemoveVoiceAt(0);

@@ -21,9 +21,9 @@ void StartAudioVoice(TTrack& track, int32_t id, int32_t octave, int32_t velocity
     const TSynthParams& master = track.Owner->MasterSynth.Params;
     // Octaves x 12 and volume x level wrap only far beyond any note a key
     // plays and any gain that does not clip every sample.
-    const int32_t note = WrapAdd(WrapAdd(WrapAdd(WrapMul(OctaveSemitones, octave), transpose),
-                                         WrapMul(OctaveSemitones, octaveShift)),
-                                 WrapAdd(master.Transpose, WrapMul(OctaveSemitones, master.Octave)));
+    const int32_t note =
+        WrapAdd(WrapAdd(WrapAdd(WrapMul(OctaveSemitones, octave), transpose), WrapMul(OctaveSemitones, octaveShift)),
+                WrapAdd(master.Transpose, WrapMul(OctaveSemitones, master.Octave)));
     const int32_t gainL = WrapDiv(WrapMul(volume, WrapSub(velocity, pan)), FullVolume);
     const int32_t gainR = WrapDiv(WrapMul(volume, WrapAdd(velocity, pan)), FullVolume);
     const double base = double(UnityRate) + double(track.Synth.Params.Detune) + double(master.Detune);
@@ -71,18 +71,10 @@ void TTrack::DoEvent(int32_t kind, int32_t id, int32_t pitch, int32_t octave, in
         if (SustainMode == -1)
             Synth.SetSustainAll(0);
         break;
-    case ekPedalDown:
-        Pedal = 1;
-        break;
-    case ekTranspose:
-        TransposeOffset = pitch;
-        break;
-    case ekVelocity:
-        Synth.SetLastVoiceVelocity(velocity, InstrumentIndex, volume, pan);
-        break;
-    case ekAudio:
-        StartAudioVoice(*this, id, octave, velocity, volume, pan, transpose, octaveShift, wave);
-        break;
+    case ekPedalDown: Pedal = 1; break;
+    case ekTranspose: TransposeOffset = pitch; break;
+    case ekVelocity: Synth.SetLastVoiceVelocity(velocity, InstrumentIndex, volume, pan); break;
+    case ekAudio: StartAudioVoice(*this, id, octave, velocity, volume, pan, transpose, octaveShift, wave); break;
     case ekSection:
         if (Owner->Tracks)
             Owner->Tracks->QueueSection(QueueIndexOfId(id), Owner->Tracks->FindSection(pitch));
@@ -91,8 +83,7 @@ void TTrack::DoEvent(int32_t kind, int32_t id, int32_t pitch, int32_t octave, in
         if (Owner->Tracks)
             Owner->Tracks->SetQueueChord(QueueIndexOfId(id), pitch);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -44,8 +44,7 @@ void TTrack::RecordEvent(int32_t time, int32_t kind, int32_t id, int32_t pitch, 
         if (Synth.VoiceCount != 0)
             AddEvent(ekVelocity, newId, storedPitch, velocity, time, -1);
         return;
-    default:
-        AddEvent(kind, newId, storedPitch, velocity, time, -1);
+    default: AddEvent(kind, newId, storedPitch, velocity, time, -1);
     }
 }
 
@@ -100,8 +99,8 @@ void TTrack::AddControlEvent(int32_t time, int32_t kind, int32_t id, int32_t pit
 {
     int32_t duration = 0;
     if (kind == ekSection)
-        duration = pitch < 0 ? MinRecordedSectionLength
-                             : std::max(Owner->Tracks->SongLength(pitch), MinRecordedSectionLength);
+        duration =
+            pitch < 0 ? MinRecordedSectionLength : std::max(Owner->Tracks->SongLength(pitch), MinRecordedSectionLength);
     else if (kind == ekChord)
         duration = RecordedChordLength;
     else

@@ -41,7 +41,8 @@ void TTracks::LiveEvent(int32_t kind, int32_t id, int32_t pitch, int32_t octave,
         case tkSilent:
         case tkNotes: {
             const int32_t eventPitch = (kind == ekPedalUp || kind == ekPedalDown) ? PedalPitch : pitch;
-            const int32_t eventId = static_cast<int32_t>(static_cast<uint32_t>(id) + static_cast<uint32_t>(i) * 256u + 1u);
+            const int32_t eventId =
+                static_cast<int32_t>(static_cast<uint32_t>(id) + static_cast<uint32_t>(i) * 256u + 1u);
             track.DoEvent(kind, eventId, eventPitch, octave, velocity, -1);
             if (recording)
                 track.RecordEvent(Position, kind, eventId, eventPitch, octave, velocity);
@@ -63,8 +64,7 @@ void TTracks::LiveEvent(int32_t kind, int32_t id, int32_t pitch, int32_t octave,
                     track.DoEvent(ekChord, 0, static_cast<int32_t>(ChordKeys), 0, -1, -1);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

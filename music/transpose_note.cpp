@@ -27,8 +27,8 @@ int32_t StepWhiteKeysDown(int32_t note, int32_t steps)
     // Whole octaves in one go, so a huge Steps from a stored event cannot keep
     // the audio thread walking; only octaves that stay at or above 0 are taken.
     if (steps <= -(OctaveSteps - 1)) {
-        const int64_t octaves = std::min<int64_t>((-int64_t{steps} - (OctaveSteps - 1)) / OctaveSteps + 1,
-                                                  note / OctaveSemitones);
+        const int64_t octaves =
+            std::min<int64_t>((-int64_t{steps} - (OctaveSteps - 1)) / OctaveSteps + 1, note / OctaveSemitones);
         note -= static_cast<int32_t>(octaves * OctaveSemitones);
         steps += static_cast<int32_t>(octaves * OctaveSteps);
     }

@@ -122,6 +122,5 @@ void WaveDeviceCallback(HWAVE, UINT message, DWORD_PTR instance, DWORD_PTR param
 {
     const auto* device = reinterpret_cast<const TWaveDevice*>(instance);
     if (device && device->Callback)
-        device->Callback.Method(device->Callback.Object, device->Tag, static_cast<uint16_t>(message), param1,
-                                param2);
+        device->Callback.Method(device->Callback.Object, device->Tag, static_cast<uint16_t>(message), param1, param2);
 }

@@ -12,7 +12,8 @@ struct TWaveDeviceCallback {
 
     explicit operator bool() const { return Method != nullptr; }
 
-    template <auto Member, class T> static TWaveDeviceCallback Of(T* object)
+    template <auto Member, class T>
+    static TWaveDeviceCallback Of(T* object)
     {
         return {[](void* self, uintptr_t tag, uint16_t message, uintptr_t param1, uintptr_t param2) {
                     (static_cast<T*>(self)->*Member)(tag, message, param1, param2);

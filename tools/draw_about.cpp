@@ -154,8 +154,11 @@ void PaintTitle(QImage& picture)
     QPainterPath name = TextOutline("zandrovel", font, QRectF(26, 52, kWidth - 52, 96), true);
     name = QTransform().translate(kWidth / 2.0, 100).shear(-0.18, 0).translate(-kWidth / 2.0, -100).map(name);
     const LetterStyle chrome{
-        {{0.0, QColor(255, 255, 255)}, {0.42, QColor(150, 230, 255)}, {0.5, QColor(20, 60, 150)},
-         {0.56, QColor(90, 170, 255)}, {1.0, QColor(230, 250, 255)}},
+        {{0.0, QColor(255, 255, 255)},
+         {0.42, QColor(150, 230, 255)},
+         {0.5, QColor(20, 60, 150)},
+         {0.56, QColor(90, 170, 255)},
+         {1.0, QColor(230, 250, 255)}},
         QColor(4, 10, 40),
         3.0,
         QColor(60, 170, 255),
@@ -175,8 +178,8 @@ void PaintTitle(QImage& picture)
     small.setLetterSpacing(QFont::AbsoluteSpacing, 12);
     const QPainterPath motto = TextOutline("STEER WITH THE PEN  \u00B7  SHOUT TO FIRE", small,
                                            QRectF(40, bounds.bottom() + 20, kWidth - 80, 15), true);
-    const LetterStyle plain{{{0.0, QColor(230, 245, 255)}, {1.0, QColor(150, 200, 255)}}, QColor(4, 10, 40), 1.2,
-                            QColor(80, 160, 255), 4};
+    const LetterStyle plain{
+        {{0.0, QColor(230, 245, 255)}, {1.0, QColor(150, 200, 255)}}, QColor(4, 10, 40), 1.2, QColor(80, 160, 255), 4};
     PaintLettering(picture, motto, plain);
 }
 

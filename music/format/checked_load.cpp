@@ -1,8 +1,8 @@
 #include "music/format/checked_load.h"
 
 #include "music/format/file_header.h"
-#include "music/music_object.h"
 #include "music/format/stored_record_check.h"
+#include "music/music_object.h"
 #include "platform/lcl/streams.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "music/instrument.h"
 
-#include "music/kernel_settings.h"
 #include "music/format/stream_values.h"
 #include "music/format/wave_image.h"
+#include "music/kernel_settings.h"
 
 #include <cstdint>
 

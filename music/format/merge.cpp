@@ -1,9 +1,9 @@
 #include "app/random.h"
 #include "app/string_helpers.h"
-#include "music/music.h"
 #include "music/format/stored_record_check.h"
 #include "music/format/stream_strings.h"
 #include "music/format/stream_values.h"
+#include "music/music.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,8 @@ int32_t ShiftedIndex(int32_t storedIndex, int32_t countBefore)
 
 // Walks the stored record from the stream's position and puts the stream
 // back: a damaged record is refused before the merge changes anything.
-template <class Walk> int32_t CheckedWalk(TStream& stream, const std::string& typeName, Walk walk)
+template <class Walk>
+int32_t CheckedWalk(TStream& stream, const std::string& typeName, Walk walk)
 {
     const int64_t start = stream.Position();
     try {

@@ -1,11 +1,11 @@
 #include "music/format/stored_record_check.h"
 
+#include "music/format/stream_values.h"
+#include "music/format/wave_image.h"
 #include "music/instrument.h"
 #include "music/music.h"
 #include "music/music_event.h"
 #include "music/section.h"
-#include "music/format/stream_values.h"
-#include "music/format/wave_image.h"
 
 #include <cstdint>
 
@@ -140,9 +140,8 @@ struct TRecordKind {
 };
 
 const TRecordKind RecordKinds[] = {
-    {"Music", SkipMusic},           {"Instruments", SkipInstruments}, {"Systems", SkipSystems},
-    {"Tracks", SkipTracks},         {"Instrument", SkipInstrument},   {"System", SkipSystem},
-    {"Track", SkipTrack},
+    {"Music", SkipMusic},           {"Instruments", SkipInstruments}, {"Systems", SkipSystems}, {"Tracks", SkipTracks},
+    {"Instrument", SkipInstrument}, {"System", SkipSystem},           {"Track", SkipTrack},
 };
 
 } // namespace

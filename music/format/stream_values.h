@@ -16,19 +16,22 @@ public:
     using EStreamError::EStreamError;
 };
 
-template <class T> void WriteValue(TStream& stream, const T& value)
+template <class T>
+void WriteValue(TStream& stream, const T& value)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     stream.WriteBuffer(&value, static_cast<int32_t>(sizeof(T)));
 }
 
-template <class T> void ReadValueTo(TStream& stream, T& value)
+template <class T>
+void ReadValueTo(TStream& stream, T& value)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     stream.ReadBuffer(&value, static_cast<int32_t>(sizeof(T)));
 }
 
-template <class T> T ReadValue(TStream& stream)
+template <class T>
+T ReadValue(TStream& stream)
 {
     T value{};
     ReadValueTo(stream, value);

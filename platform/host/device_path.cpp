@@ -30,8 +30,8 @@ std::string HostPathFromDevice(const std::string& devicePath)
     KeptFolder& kept = Kept();
     const std::lock_guard hold(kept.lock);
     const size_t length = kept.device.size();
-    if (length > 0 && devicePath.compare(0, length, kept.device) == 0
-        && (devicePath.size() == length || devicePath[length] == '\\'))
+    if (length > 0 && devicePath.compare(0, length, kept.device) == 0 &&
+        (devicePath.size() == length || devicePath[length] == '\\'))
         return kept.host + Replaced(devicePath.substr(length), '\\', '/');
     return Replaced(devicePath, '\\', '/');
 }

@@ -83,7 +83,8 @@ bool EndingWaitIsOver()
         return false;
     const Clock::rep now = Clock::now().time_since_epoch().count();
     Clock::rep unset = 0;
-    if (waitEnds.compare_exchange_strong(unset, now + std::chrono::duration_cast<Clock::duration>(EndingWaitLimit).count()))
+    if (waitEnds.compare_exchange_strong(unset,
+                                         now + std::chrono::duration_cast<Clock::duration>(EndingWaitLimit).count()))
         return false;
     return now > unset;
 }

@@ -227,8 +227,7 @@ UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
 
 // Replaces the file with Contents; with AsRead, only while the file is still
 // the one read, so that nothing written to it meanwhile is lost.
-WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t newFileMode,
-                     const FileStamp* asRead)
+WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t newFileMode, const FileStamp* asRead)
 {
     const std::string target = LinkTarget(path);
     struct stat info {};
@@ -330,8 +329,7 @@ UserFileLock::UserFileLock(const std::string& lockPath, bool exclusive)
     }
     if (fd_ < 0)
         return;
-    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-    }
+    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
 }
 
 UserFileLock::~UserFileLock()
@@ -364,12 +362,9 @@ std::optional<std::string> UpdateUserFile(const std::string& path, const std::st
         if (!missing && text == file.Text)
             return text; // nothing to write
         switch (Replace(path, text, newFileMode, &stamp)) {
-        case WriteOutcome::Written:
-            return text;
-        case WriteOutcome::Failed:
-            return std::nullopt;
-        case WriteOutcome::ChangedSinceRead:
-            break;
+        case WriteOutcome::Written: return text;
+        case WriteOutcome::Failed: return std::nullopt;
+        case WriteOutcome::ChangedSinceRead: break;
         }
     }
     Report(path, "it changed at every attempt to save it");

@@ -154,7 +154,8 @@ std::string WindowSocketFolder()
     const std::string folder = device + "/windows";
     struct stat info {};
     if (lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        ReportErrorOnce(folder, folder + ": a symbolic link, which is not followed; a folder of its own takes its place");
+        ReportErrorOnce(folder,
+                        folder + ": a symbolic link, which is not followed; a folder of its own takes its place");
         unlink(folder.c_str());
     }
     mkdir(folder.c_str(), 0700);

@@ -60,7 +60,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    sockaddr_un address_ {};
+    sockaddr_un address_{};
     int folder_ = -1;
     std::string path_;
     bool valid_ = false;

@@ -96,7 +96,7 @@ void ReportNoSocket(const std::string& where, const std::string& reason)
 
 bool IsSameUser(int fd)
 {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t size = sizeof credentials;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == geteuid();
 }

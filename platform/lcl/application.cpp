@@ -1,8 +1,8 @@
 #include "platform/lcl/forms.h"
 
-#include "platform/lcl/qt_application.h"
 #include "platform/host/error_report.h"
 #include "platform/host/termination_signals.h"
+#include "platform/lcl/qt_application.h"
 
 #include <QApplication>
 #include <QTimer>

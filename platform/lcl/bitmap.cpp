@@ -7,12 +7,9 @@ namespace {
 uint16_t BitsPerPixel(TPixelFormat format)
 {
     switch (format) {
-    case pf1bit:
-        return 1;
-    case pf32bit:
-        return 32;
-    default:
-        return 24;
+    case pf1bit: return 1;
+    case pf32bit: return 32;
+    default: return 24;
     }
 }
 

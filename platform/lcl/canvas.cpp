@@ -55,9 +55,7 @@ void TCanvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     if (x2 <= x1 || y2 <= y1)
         return;
     const QColor color = ToQColor(Brush.Color);
-    Paint(handle_, [&](QPainter& painter) {
-        painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), color);
-    });
+    Paint(handle_, [&](QPainter& painter) { painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), color); });
 }
 
 void TCanvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)

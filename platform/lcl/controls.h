@@ -16,8 +16,7 @@ inline constexpr TShiftState ssRight = 16;
 inline constexpr TShiftState ssMiddle = 32;
 
 // X and Y are client coordinates.
-using TMouseEvent =
-    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
 
 // The height of a window's menu bar: the outer size holds it above the client area.

@@ -31,39 +31,31 @@ constexpr TButtonInfo ButtonTable[] = {
 QMessageBox::Icon IconOf(TMsgDlgType dlgType)
 {
     switch (dlgType) {
-    case mtWarning:
-        return QMessageBox::Warning;
-    case mtError:
-        return QMessageBox::Critical;
-    case mtInformation:
-        return QMessageBox::Information;
-    case mtConfirmation:
-        return QMessageBox::Question;
-    default:
-        return QMessageBox::NoIcon;
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
     }
 }
 
 TMsgDlgType DlgTypeOf(QMessageBox::Icon icon)
 {
     switch (icon) {
-    case QMessageBox::Warning:
-        return mtWarning;
-    case QMessageBox::Critical:
-        return mtError;
-    case QMessageBox::Information:
-        return mtInformation;
-    case QMessageBox::Question:
-        return mtConfirmation;
-    default:
-        return mtCustom;
+    case QMessageBox::Warning: return mtWarning;
+    case QMessageBox::Critical: return mtError;
+    case QMessageBox::Information: return mtInformation;
+    case QMessageBox::Question: return mtConfirmation;
+    default: return mtCustom;
     }
 }
 
 TMessageDlgView ViewOf(QMessageBox& box)
 {
-    TMessageDlgView view{box.windowTitle().toLocal8Bit().toStdString(), box.text().toLocal8Bit().toStdString(),
-                         DlgTypeOf(box.icon()), {}};
+    TMessageDlgView view{box.windowTitle().toLocal8Bit().toStdString(),
+                         box.text().toLocal8Bit().toStdString(),
+                         DlgTypeOf(box.icon()),
+                         {}};
     for (QAbstractButton* shown : box.buttons())
         for (const TButtonInfo& info : ButtonTable)
             if (box.standardButton(shown) == info.Standard)

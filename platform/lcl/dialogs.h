@@ -20,7 +20,6 @@ private:
     uint32_t bits_ = 0;
 };
 
-
 // Shows a message box with the application's title and blocks until the user
 // presses one of its buttons; the result is that button's modal result. A
 // terminated application ends the box at once with mrCancel, or shows none.

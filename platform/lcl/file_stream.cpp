@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +33,9 @@ int OpenFlags(uint16_t mode)
     if ((mode & fmCreate) == fmCreate)
         return O_RDWR | O_CREAT | O_TRUNC;
     switch (mode & AccessMask) {
-    case fmOpenWrite:
-        return O_WRONLY;
-    case fmOpenReadWrite:
-        return O_RDWR;
-    default:
-        return O_RDONLY;
+    case fmOpenWrite: return O_WRONLY;
+    case fmOpenReadWrite: return O_RDWR;
+    default: return O_RDONLY;
     }
 }
 
@@ -123,8 +120,8 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fileName_
         if (handle_ >= 0)
             close(handle_);
         handle_ = -1;
-        const std::string message = (creating ? "Unable to create file \"" : "Unable to open file \"") + fileName +
-                                    "\": " + reason;
+        const std::string message =
+            (creating ? "Unable to create file \"" : "Unable to open file \"") + fileName + "\": " + reason;
         if (creating)
             throw EFCreateError(message);
         if (notAFile)

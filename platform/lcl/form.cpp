@@ -175,19 +175,13 @@ bool TForm::WidgetEvent(QEvent* event)
     if (!surface_)
         return false;
     switch (event->type()) {
-    case QEvent::Resize:
-        LayOut();
-        return false;
-    case QEvent::Paint:
-        Paint();
-        return true;
+    case QEvent::Resize: LayOut(); return false;
+    case QEvent::Paint: Paint(); return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-        return MouseEvent(event);
-    default:
-        return false;
+    case QEvent::MouseMove: return MouseEvent(event);
+    default: return false;
     }
 }
 

@@ -86,10 +86,22 @@ void TCustomForm::SetCaption(const std::string& caption)
     widget_->setWindowTitle(QString::fromUtf8(caption.c_str()));
 }
 
-int TCustomForm::Left() const { return widget_->x(); }
-int TCustomForm::Top() const { return widget_->y(); }
-int TCustomForm::Width() const { return widget_->width(); }
-int TCustomForm::Height() const { return widget_->height(); }
+int TCustomForm::Left() const
+{
+    return widget_->x();
+}
+int TCustomForm::Top() const
+{
+    return widget_->y();
+}
+int TCustomForm::Width() const
+{
+    return widget_->width();
+}
+int TCustomForm::Height() const
+{
+    return widget_->height();
+}
 
 void TCustomForm::SetBounds(int left, int top, int width, int height)
 {
@@ -200,18 +212,13 @@ bool TCustomForm::HandleEvent(QEvent* event)
             widget_->setWindowTitle(QString::fromUtf8(caption_.c_str()));
         CallNotifyEvent(OnShow, this);
         break;
-    case QEvent::Hide:
-        CallNotifyEvent(OnHide, this);
-        break;
-    case QEvent::Resize:
-        CallNotifyEvent(OnResize, this);
-        break;
+    case QEvent::Hide: CallNotifyEvent(OnHide, this); break;
+    case QEvent::Resize: CallNotifyEvent(OnResize, this); break;
     case QEvent::Close:
         Close();
         event->ignore();
         return true;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -183,7 +183,8 @@ public:
 
     // Makes a form that the application owns and frees; the first becomes
     // the main form. Reference is filled before the form's OnCreate fires.
-    template <class Form> void CreateForm(Form*& reference)
+    template <class Form>
+    void CreateForm(Form*& reference)
     {
         auto form = std::make_unique<Form>();
         reference = form.get();

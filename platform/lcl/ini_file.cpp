@@ -1,8 +1,8 @@
 #include "platform/lcl/ini_file.h"
 
+#include "platform/host/device_path.h"
 #include "platform/host/user_file.h"
 #include "platform/host/user_text.h"
-#include "platform/host/device_path.h"
 
 #include <algorithm>
 #include <charconv>

@@ -31,8 +31,7 @@ public:
     // whole number that fits in 32 bits.
     int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t defaultValue) const;
     // Default when the file, section or key is missing.
-    std::string ReadString(const std::string& section, const std::string& ident,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const;
     // False when the file could not be written; the file then stays as it
     // was. With CacheUpdates on, the write is kept and true.
     bool WriteInteger(const std::string& section, const std::string& ident, int32_t value);

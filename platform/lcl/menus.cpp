@@ -70,9 +70,7 @@ void TMenuItem::Show(QWidget* menu)
     } else {
         shown_ = new QAction(MenuText(caption_), menu);
         // A failing command goes to the application and leaves the menu working.
-        QObject::connect(shown_, &QAction::triggered, [this] {
-            CallNotifyEvent([this](TObject*) { Click(); }, this);
-        });
+        QObject::connect(shown_, &QAction::triggered, [this] { CallNotifyEvent([this](TObject*) { Click(); }, this); });
     }
     shown_->setVisible(visible_);
     menu->addAction(shown_);

@@ -52,8 +52,8 @@ QImage Decode(const QByteArray& bytes, const std::string& fileExt, const std::st
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide ||
-                           int64_t(size.width()) * size.height() > kMaxPixels))
+    if (size.isValid() &&
+        (size.width() > kMaxSide || size.height() > kMaxSide || int64_t(size.width()) * size.height() > kMaxPixels))
         throw EInvalidGraphic("Picture too large: " + what);
     QImage image = reader.read();
     if (image.isNull())

@@ -1,8 +1,6 @@
 #include "platform/lcl/registry.h"
 
-TRegistry::TRegistry(uint32_t access) : access_(access)
-{
-}
+TRegistry::TRegistry(uint32_t access) : access_(access) {}
 
 void TRegistry::SetRootKey(HKEY rootKey)
 {
@@ -50,15 +48,11 @@ TRegDataType TRegistry::GetDataType(const std::string& name) const
     if (!open_)
         return rdUnknown;
     switch (RegistryReadValue(rootKey_, currentPath_, name).Type) {
-    case RegistryType::Integer:
-        return rdInteger;
-    case RegistryType::String:
-        return rdString;
-    case RegistryType::Binary:
-        return rdBinary;
+    case RegistryType::Integer: return rdInteger;
+    case RegistryType::String: return rdString;
+    case RegistryType::Binary: return rdBinary;
     case RegistryType::Missing:
-    case RegistryType::Other:
-        break;
+    case RegistryType::Other: break;
     }
     return rdUnknown;
 }

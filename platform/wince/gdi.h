@@ -14,8 +14,7 @@ BOOL DeleteDC(HDC dc);
 HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);
 // 32 bits per pixel only, BI_RGB or BI_BITFIELDS with the masks red $00FF0000,
 // green $0000FF00, blue $000000FF; usage DIB_RGB_COLORS, no file mapping.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 
 // Only bitmaps are selectable; a bitmap is selected into one context at a time.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
@@ -34,8 +33,8 @@ BOOL SetBrushOrgEx(HDC dc, int32_t x, int32_t y, POINT* previous);
 // white; a colour source written into a monochrome bitmap gives white where it
 // equals the source context's background colour. Pixels that fall outside
 // either bitmap are left alone. Negative extents (mirroring) are refused.
-BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource,
-            int32_t ySource, DWORD rop);
+BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource, int32_t ySource,
+            DWORD rop);
 // Scales to the nearest source pixel.
 BOOL StretchBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource,
                 int32_t ySource, int32_t widthSource, int32_t heightSource, DWORD rop);

@@ -17,7 +17,10 @@ inline uint32_t DivideBy255(uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
-inline uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
+inline uint32_t Channel(uint32_t pixel, int shift)
+{
+    return (pixel >> shift) & 0xFF;
+}
 
 constexpr uint32_t kLanes = 0x00FF00FF;     // two channels in 16-bit lanes
 constexpr uint32_t kLaneCarry = 0x00010001; // the bit above each lane's byte
@@ -63,8 +66,8 @@ void SourceOverRow(uint32_t* out, const uint32_t* in, const int32_t* columns, si
     const __m128i half = _mm_set1_epi16(128);
     const __m128i fix = _mm_set1_epi32(int(alphaFix));
     for (; c + 4 <= count; c += 4) {
-        const __m128i source = _mm_set_epi32(int(in[columns[c + 3]]), int(in[columns[c + 2]]),
-                                             int(in[columns[c + 1]]), int(in[columns[c]]));
+        const __m128i source = _mm_set_epi32(int(in[columns[c + 3]]), int(in[columns[c + 2]]), int(in[columns[c + 1]]),
+                                             int(in[columns[c]]));
         const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
         // 255 - alpha in all four 16-bit lanes of each pixel.
         __m128i alpha = _mm_srli_epi32(source, 24);

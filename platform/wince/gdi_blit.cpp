@@ -112,8 +112,8 @@ BOOL Blit(HDC destDc, int32_t x, int32_t y, int32_t width, int32_t height, HDC s
 
 } // namespace
 
-BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource,
-            int32_t ySource, DWORD rop)
+BOOL BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource, int32_t ySource,
+            DWORD rop)
 {
     return Blit(dest, x, y, width, height, source, xSource, ySource, width, height, rop);
 }

@@ -1,5 +1,5 @@
-#include "platform/wince/gdi.h"
 #include "platform/wince/gdi_objects.h"
+#include "platform/wince/gdi.h"
 
 #include <cstring>
 #include <new>

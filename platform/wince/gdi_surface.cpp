@@ -14,12 +14,10 @@ bool GetGdiSurface(HBITMAP handle, GdiSurface& surface)
     return true;
 }
 
-HBITMAP CreateBitmapOnMemory(void* pixels, int32_t width, int32_t height, int32_t bytesPerLine,
-                             uint16_t bitsPerPixel)
+HBITMAP CreateBitmapOnMemory(void* pixels, int32_t width, int32_t height, int32_t bytesPerLine, uint16_t bitsPerPixel)
 {
-    if (!pixels || width < 0 || height < 0 || (bitsPerPixel != 32 && bitsPerPixel != 24) ||
-        bytesPerLine % 4 != 0 || int64_t(bytesPerLine) < int64_t(width) * 4 ||
-        reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) != 0)
+    if (!pixels || width < 0 || height < 0 || (bitsPerPixel != 32 && bitsPerPixel != 24) || bytesPerLine % 4 != 0 ||
+        int64_t(bytesPerLine) < int64_t(width) * 4 || reinterpret_cast<uintptr_t>(pixels) % alignof(uint32_t) != 0)
         return nullptr;
     auto bitmap = std::make_unique<GdiBitmap>();
     bitmap->width = width;

@@ -185,8 +185,9 @@ RegistryValue Decode(const std::string& data)
     value.Text = data;
     if (data.rfind("dword:", 0) == 0) {
         const std::string digits = data.substr(6);
-        if (!digits.empty() && digits.size() <= 8 &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        if (!digits.empty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c));
+            })) {
             value.Type = RegistryType::Integer;
             value.Integer = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
             return value;
@@ -393,9 +394,10 @@ bool RegistryDeleteValue(HKEY root, const std::string& key, const std::string& n
         deleted = fullPath + "\\" + name;
         auto& items = section->Items;
         const auto before = items.size();
-        items.erase(std::remove_if(items.begin(), items.end(),
-                                   [&](const Item& item) { return item.IsValue && SameTextIgnoringCase(item.Name, name); }),
-                    items.end());
+        items.erase(
+            std::remove_if(items.begin(), items.end(),
+                           [&](const Item& item) { return item.IsValue && SameTextIgnoringCase(item.Name, name); }),
+            items.end());
         return items.size() != before;
     });
     if (done)

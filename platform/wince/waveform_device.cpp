@@ -7,7 +7,8 @@
 namespace {
 
 // Messages reach the client off the caller's thread while the caller waits.
-template <class Work> void RunOnDriverThread(Work work)
+template <class Work>
+void RunOnDriverThread(Work work)
 {
     std::thread driver(std::move(work));
     driver.join();
@@ -29,7 +30,11 @@ void CopyBytes(void* to, const void* from, size_t count)
 
 WaveDevice::WaveDevice(WaveDirection direction, UINT deviceId, const WAVEFORMATEX& format, WAVECALLBACK callback,
                        DWORD_PTR instance)
-    : direction_(direction), deviceId_(deviceId), format_(format), callback_(callback), instance_(instance),
+    : direction_(direction),
+      deviceId_(deviceId),
+      format_(format),
+      callback_(callback),
+      instance_(instance),
       openMessage_(direction == WaveDirection::Out ? MM_WOM_OPEN : MM_WIM_OPEN),
       closeMessage_(direction == WaveDirection::Out ? MM_WOM_CLOSE : MM_WIM_CLOSE),
       doneMessage_(direction == WaveDirection::Out ? MM_WOM_DONE : MM_WIM_DATA)

@@ -3,7 +3,8 @@
 
 namespace {
 
-template <class Call> MMRESULT OnInput(HWAVEIN handle, Call call)
+template <class Call>
+MMRESULT OnInput(HWAVEIN handle, Call call)
 {
     const std::shared_ptr<WaveDevice> device = FindWaveDevice(handle, WaveDirection::In);
     return device ? call(*device) : MMSYSERR_INVALHANDLE;

@@ -3,7 +3,8 @@
 
 namespace {
 
-template <class Call> MMRESULT OnOutput(HWAVEOUT handle, Call call)
+template <class Call>
+MMRESULT OnOutput(HWAVEOUT handle, Call call)
 {
     const std::shared_ptr<WaveDevice> device = FindWaveDevice(handle, WaveDirection::Out);
     return device ? call(*device) : MMSYSERR_INVALHANDLE;

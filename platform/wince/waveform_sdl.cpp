@@ -71,8 +71,7 @@ private:
 
 class SdlWaveBackendImpl final : public WaveBackend {
 public:
-    WaveOpenResult Open(WaveDirection direction, UINT deviceId, const WAVEFORMATEX& format,
-                        WaveDevice& device) override
+    WaveOpenResult Open(WaveDirection direction, UINT deviceId, const WAVEFORMATEX& format, WaveDevice& device) override
     {
         // Termination signals are the program's own (they end it through
         // its normal end); SDL would take them over and drop them.

@@ -91,9 +91,10 @@ std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
         std::string bytes;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            pollfd wait {fd, POLLIN, 0};
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+            pollfd wait{fd, POLLIN, 0};
             if (left <= 0 || TerminationRequested())
                 break;
             const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, TerminationPollMs)));

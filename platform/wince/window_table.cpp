@@ -1,7 +1,7 @@
-#include "platform/wince/window_host.h"
-#include "platform/wince/window_api.h"
 #include "platform/host/window_protocol.h"
 #include "platform/host/window_service.h"
+#include "platform/wince/window_api.h"
+#include "platform/wince/window_host.h"
 
 #include "platform/host/device_state.h"
 #include "platform/wince/tick_count.h"
@@ -100,9 +100,7 @@ WindowReply ExecuteWindowRequest(const WindowRequest& request)
         return reply;
     reply.Window = request.Window;
     switch (request.Op) {
-    case WindowOp::IsVisible:
-        reply.Result = window->IsVisible() ? TRUE : FALSE;
-        break;
+    case WindowOp::IsVisible: reply.Result = window->IsVisible() ? TRUE : FALSE; break;
     case WindowOp::SetForeground:
         window->BringToForeground();
         AppendDeviceJournal(GetTickCount(), "foreground", HandleText(request.Window));
@@ -124,8 +122,7 @@ WindowReply ExecuteWindowRequest(const WindowRequest& request)
         reply.Text = window->WindowText().substr(0, WindowTextLimit);
         reply.Result = TRUE;
         break;
-    case WindowOp::Find:
-        break;
+    case WindowOp::Find: break;
     }
     return reply;
 }

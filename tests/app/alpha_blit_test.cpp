@@ -11,7 +11,10 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x5A5A5A5A;
 
-uint32_t Byte(uint32_t pixel, int index) { return (pixel >> (8 * index)) & 0xFF; }
+uint32_t Byte(uint32_t pixel, int index)
+{
+    return (pixel >> (8 * index)) & 0xFF;
+}
 
 // The premultiplied copy of one pixel under an opacity, as the blend sees it.
 uint32_t Premultiplied(uint32_t pixel, uint32_t alpha)
@@ -169,7 +172,7 @@ TEST(AlphaStretchMaskBlt, CopiesWhereThereIsNothingToBlend)
         uint16_t bits;
         std::vector<uint32_t> pixels; // 2 x 1
         uint8_t alpha;
-        int32_t width; // of the destination rectangle, height 1
+        int32_t width;                  // of the destination rectangle, height 1
         std::vector<uint32_t> expected; // the destination row of 4
     };
     const uint32_t p = Bgra(200, 100, 50, 255), q = Bgra(1, 2, 3, 255), s = kSentinel;
@@ -210,8 +213,8 @@ TEST(AlphaStretchMaskBlt, BlendsThePremultipliedSourceOverTheDestination)
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x)
                 dest.At(x, y) = Bgra(uint32_t(40 * x), uint32_t(40 * y), 90, 255);
-        EXPECT_TRUE(AlphaStretchMaskBlt(dest.Dc(), 1, 1, c.width, c.height, picture.Dc(), 0, 0, 2, 2, nullptr, 0, 0,
-                                        c.alpha))
+        EXPECT_TRUE(
+            AlphaStretchMaskBlt(dest.Dc(), 1, 1, c.width, c.height, picture.Dc(), 0, 0, 2, 2, nullptr, 0, 0, c.alpha))
             << c.name;
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x) {
@@ -303,7 +306,8 @@ TEST(AlphaStretchMaskBlt, SourceRectanglesOutsideThePictureDrawOnlyThePicture)
             for (int x = 0; x < 4; ++x) {
                 const bool fromPicture = x >= 2 && y >= 2;
                 const uint32_t expected =
-                    fromPicture ? (picture == &opaque ? Bgra(1, 1, 1, 255) : Over(Premultiplied(Bgra(64, 64, 64, 128), 255), 0xFF000000))
+                    fromPicture ? (picture == &opaque ? Bgra(1, 1, 1, 255)
+                                                      : Over(Premultiplied(Bgra(64, 64, 64, 128), 255), 0xFF000000))
                                 : 0xFF000000;
                 EXPECT_EQ(dest.At(x, y), expected) << x << "," << y;
             }

@@ -1,8 +1,8 @@
 #include "app/app.h"
+#include "platform/host/device_state.h"
+#include "platform/host/termination_signals.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/screen.h"
-#include "platform/host/termination_signals.h"
-#include "platform/host/device_state.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "platform/wince/thread_priority.h"
@@ -54,10 +54,7 @@ protected:
         Settle();
     }
 
-    void Create(int32_t angle = 0)
-    {
-        app = std::make_unique<TApp>(u"zvtitle", 0, angle, true);
-    }
+    void Create(int32_t angle = 0) { app = std::make_unique<TApp>(u"zvtitle", 0, angle, true); }
 
     // The main window as the program makes it, shown and activated.
     TForm* StartMain()

@@ -1,7 +1,7 @@
 #include "app/draw_image.h"
+#include "platform/host/device_path.h"
 #include "platform/lcl/bitmap.h"
 #include "platform/lcl/image.h"
-#include "platform/host/device_path.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,10 @@ protected:
     TImage back_;
 };
 
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
+uint32_t Channel(uint32_t pixel, int shift)
+{
+    return (pixel >> shift) & 0xFF;
+}
 
 // Premultiplied source-over of a straight-alpha pixel under an opacity onto
 // an opaque background.
@@ -86,8 +89,8 @@ TEST_F(DrawImage, APartlyTransparentPngBlendsOverTheBackground)
         for (int32_t y = 0; y < back.Height(); ++y)
             for (int32_t x = 0; x < back.Width(); ++x) {
                 const bool inside = x >= 3 && x < 9 && y >= 2 && y < 7;
-                const uint32_t expected =
-                    inside ? Expected(pixels.pixel(x - 3, y - 2), opacity, BackgroundPixel(x, y)) : BackgroundPixel(x, y);
+                const uint32_t expected = inside ? Expected(pixels.pixel(x - 3, y - 2), opacity, BackgroundPixel(x, y))
+                                                 : BackgroundPixel(x, y);
                 ASSERT_EQ(Pixel(x, y), expected) << "opacity " << opacity << " at " << x << "," << y;
             }
     }

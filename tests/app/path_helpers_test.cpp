@@ -1,9 +1,9 @@
 #include "app/path_helpers.h"
 #include "app/value_helpers.h"
+#include "platform/host/device_path.h"
 #include "platform/lcl/file_exists.h"
 #include "platform/lcl/ini_file.h"
 #include "platform/lcl/program_path.h"
-#include "platform/host/device_path.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ struct JoinCase {
 TEST(PathHelpers, JoinWithSeparatorNeverRemovesASeparator)
 {
     const JoinCase cases[] = {
-        {"", "x", "x"},     {"", "", ""},       {"a", "", "a\\"},      {"a", "b", "a\\b"},
+        {"", "x", "x"},       {"", "", ""},         {"a", "", "a\\"},         {"a", "b", "a\\b"},
         {"a\\", "b", "a\\b"}, {"a", "\\b", "a\\b"}, {"a\\", "\\b", "a\\\\b"},
     };
     for (const auto& c : cases) {
@@ -58,9 +58,14 @@ struct PathCase {
 TEST(PathHelpers, ExtractPathDirOfDevicePaths)
 {
     const PathCase cases[] = {
-        {"\\Windows\\prog.exe", "\\Windows"}, {"\\prog.exe", "\\"}, {"prog.exe", ""},
-        {"C:\\prog.exe", "C:\\"},             {"C:prog", "C:"},     {"\\dir\\", "\\dir"},
-        {"", ""},                             {"a\\\\b", "a\\\\"},
+        {"\\Windows\\prog.exe", "\\Windows"},
+        {"\\prog.exe", "\\"},
+        {"prog.exe", ""},
+        {"C:\\prog.exe", "C:\\"},
+        {"C:prog", "C:"},
+        {"\\dir\\", "\\dir"},
+        {"", ""},
+        {"a\\\\b", "a\\\\"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractPathDir(c.path, 0), c.dir) << "path '" << c.path << "'";
@@ -100,9 +105,15 @@ struct ExtCase {
 TEST(PathHelpers, ReplaceFileExt)
 {
     const ExtCase cases[] = {
-        {"prog.exe", "Ini", "prog.Ini"},  {"prog.exe", ".Ini", "prog.Ini"}, {"\\a.b\\prog", ".Ini", "\\a.b\\prog.Ini"},
-        {"prog.exe", "", "prog."},        {"prog.", "Ini", "prog.Ini"},     {"a..txt", ".Ini", "a..Ini"},
-        {".exe", ".Ini", ".Ini"},         {"", "Ini", "Ini"},               {"C:prog", "Ini", "C:prog.Ini"},
+        {"prog.exe", "Ini", "prog.Ini"},
+        {"prog.exe", ".Ini", "prog.Ini"},
+        {"\\a.b\\prog", ".Ini", "\\a.b\\prog.Ini"},
+        {"prog.exe", "", "prog."},
+        {"prog.", "Ini", "prog.Ini"},
+        {"a..txt", ".Ini", "a..Ini"},
+        {".exe", ".Ini", ".Ini"},
+        {"", "Ini", "Ini"},
+        {"C:prog", "Ini", "C:prog.Ini"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReplaceFileExt(c.name, c.ext, 0), c.result) << "name '" << c.name << "' ext '" << c.ext << "'";

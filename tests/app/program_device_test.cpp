@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -152,9 +152,7 @@ TEST_P(SeveralCopies, EndWithTheUsersValuesWhateverTheOrderTheyEndIn)
     bool secondRuns = true;
     for (const Step step : GetParam().steps) {
         switch (step) {
-        case Step::ContinueFirst:
-            kill(first.Pid(), SIGCONT);
-            break;
+        case Step::ContinueFirst: kill(first.Pid(), SIGCONT); break;
         case Step::EndFirst:
             EXPECT_EQ(first.Terminate(), 0);
             firstRuns = false;
@@ -316,7 +314,8 @@ TEST_P(OddWindowLock, StillLetsExactlyOneOfManyCopiesRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
-                         testing::Values(OddFileCase{"AFolder", MakeFolder}, OddFileCase{"ALinkToNowhere", LinkToNowhere},
+                         testing::Values(OddFileCase{"AFolder", MakeFolder},
+                                         OddFileCase{"ALinkToNowhere", LinkToNowhere},
                                          OddFileCase{"ALinkToAFile", LinkToAFile},
                                          OddFileCase{"ANamedPipe", MakeNamedPipe}),
                          NameOf);
@@ -324,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
 // ---- Links in the device folder ----
 
 struct LinkCase {
-    const char* name;     // in the test's name
-    const char* file;     // the file of the device folder that is a link
-    bool targetExists;    // else the link leads nowhere
+    const char* name;  // in the test's name
+    const char* file;  // the file of the device folder that is a link
+    bool targetExists; // else the link leads nowhere
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out)
@@ -362,20 +361,17 @@ TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
     EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
-                         testing::Values(LinkCase{"RecordToAFile", "restore.txt", true},
-                                         LinkCase{"RecordToNowhere", "restore.txt", false},
-                                         LinkCase{"DisplayToAFile", "display.txt", true},
-                                         LinkCase{"DisplayToNowhere", "display.txt", false},
-                                         LinkCase{"LedsToAFile", "leds.txt", true},
-                                         LinkCase{"LedsToNowhere", "leds.txt", false},
-                                         LinkCase{"JournalToAFile", "journal.txt", true},
-                                         LinkCase{"JournalToNowhere", "journal.txt", false},
-                                         LinkCase{"DeviceLockToAFile", "device.lock", true},
-                                         LinkCase{"DeviceLockToNowhere", "device.lock", false},
-                                         LinkCase{"WindowLockToAFile", "windows.lock", true},
-                                         LinkCase{"WindowLockToNowhere", "windows.lock", false}),
-                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ProgramDevice, DeviceFileLink,
+    testing::Values(LinkCase{"RecordToAFile", "restore.txt", true}, LinkCase{"RecordToNowhere", "restore.txt", false},
+                    LinkCase{"DisplayToAFile", "display.txt", true}, LinkCase{"DisplayToNowhere", "display.txt", false},
+                    LinkCase{"LedsToAFile", "leds.txt", true}, LinkCase{"LedsToNowhere", "leds.txt", false},
+                    LinkCase{"JournalToAFile", "journal.txt", true}, LinkCase{"JournalToNowhere", "journal.txt", false},
+                    LinkCase{"DeviceLockToAFile", "device.lock", true},
+                    LinkCase{"DeviceLockToNowhere", "device.lock", false},
+                    LinkCase{"WindowLockToAFile", "windows.lock", true},
+                    LinkCase{"WindowLockToNowhere", "windows.lock", false}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // The copies find each other through sockets in the windows' folder: a link
 // in its place gives way to a folder of the program's own, so that a second

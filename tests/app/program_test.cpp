@@ -1,9 +1,9 @@
 #include "app/app.h"
 #include "platform/host/device_state.h"
+#include "platform/host/window_protocol.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "platform/wince/window_api.h"
-#include "platform/host/window_protocol.h"
 #include "tests/support/auto_orientation.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
@@ -211,12 +211,8 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramThroughItsNormalEndWhateverI
             // Its first change of the device: the window is far from made.
             ASSERT_TRUE(WaitFor([&] { return !ChangesBy(program.Pid()).empty(); }));
             break;
-        case Moment::Running:
-            ASSERT_NE(WaitUntilActive(), 0u);
-            break;
-        case Moment::WrongFormatBox:
-            ASSERT_NE(WaitUntilShown(program.Pid()), 0u);
-            break;
+        case Moment::Running: ASSERT_NE(WaitUntilActive(), 0u); break;
+        case Moment::WrongFormatBox: ASSERT_NE(WaitUntilShown(program.Pid()), 0u); break;
         }
         kill(program.Pid(), c.signal);
         EXPECT_EQ(program.Wait(), 0);
@@ -319,8 +315,9 @@ TEST_F(ProgramTest, ARunThatWasKilledIsPutRightByTheNextStart)
     const auto changes = ChangesBy(next.Pid(), from);
     ASSERT_GE(changes.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(changes.begin(), changes.begin() + 3),
-              (std::vector<std::string>{"registry HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation dword:00000001",
-                                        "display 2", "priority 2"}))
+              (std::vector<std::string>{
+                  "registry HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation dword:00000001", "display 2",
+                  "priority 2"}))
         << "put back first, then the start as always";
     EXPECT_EQ(AutoOrientationNow(), 0u) << "forced while it runs";
     EXPECT_EQ(next.Terminate(), 0);
@@ -401,7 +398,7 @@ TEST_F(ProgramTest, AFloodOfConnectionsNeitherSpinsTheProgramNorKeepsItFromItsEn
 {
     Program program;
     ASSERT_NE(WaitUntilActive(), 0u);
-    rlimit limit {};
+    rlimit limit{};
     ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
     limit.rlim_cur = OpenHandles(program.Pid()) + 48;
     ASSERT_EQ(prlimit(program.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);

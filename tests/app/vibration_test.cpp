@@ -18,7 +18,7 @@ protected:
 
     TestDeviceFolder device;
     // Vibrate uses no field of TApp; a second copy's window is not looked for.
-    TApp app {u"vibration", 0, 0, false};
+    TApp app{u"vibration", 0, 0, false};
 };
 
 struct PulseCase {
@@ -68,7 +68,7 @@ TEST_F(VibrationTest, ADeviceWithoutLedsDoesNotVibrate)
 TEST(VibrationRealTime, APulseWaitsItsLength)
 {
     TestDeviceFolder device;
-    TApp app {u"vibration", 0, 0, false};
+    TApp app{u"vibration", 0, 0, false};
     const uint32_t start = GetTickCount();
     app.Vibrate(8);
     EXPECT_GE(GetTickCount() - start, 8u);
@@ -91,7 +91,7 @@ TEST(VibrationKilledRun, TheVibratorThatAKilledRunLeftOnIsSwitchedOffByTheNextSt
     EXPECT_EQ(EmulatedLedState(2), 1) << "left on";
     const size_t before = EmulatedLedChanges().size();
 
-    TApp next {u"vibration", 0, 0, false};
+    TApp next{u"vibration", 0, 0, false};
     EXPECT_EQ(EmulatedLedState(2), 0);
     const auto changes = EmulatedLedChanges();
     ASSERT_EQ(changes.size(), before + 1);
@@ -104,7 +104,7 @@ TEST(VibrationKilledRun, AVibratorWhoseLedCannotBeRecordedStaysOff)
 {
     TestDeviceFolder device;
     SetEmulatedLedCount(3);
-    TApp app {u"vibration", 0, 0, false};
+    TApp app{u"vibration", 0, 0, false};
     const std::string record = device.File("restore.txt");
     ASSERT_TRUE(std::filesystem::remove(record));
     ASSERT_TRUE(std::filesystem::create_directory(record)); // cannot be written

@@ -1,11 +1,12 @@
 #include "app/app.h"
 #include "app/path_helpers.h"
 #include "game/about_window.h"
+#include "platform/host/device_path.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/picture.h"
 #include "platform/lcl/screen.h"
-#include "platform/host/device_path.h"
 #include "platform/wince/window_api.h"
+#include "tests/support/case_name.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/menu_bar.h"
 #include "tests/support/settle.h"
@@ -13,7 +14,6 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
-#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -174,8 +174,8 @@ TEST_F(AboutWindow, ItComesFromItsFormDataAndShowsTheApplicationTitle)
         EXPECT_EQ(frmAbout->ClientHeight(), 350);
         EXPECT_EQ(frmAbout->Color(), clWhite);
         EXPECT_EQ(frmAbout->Menu(), &frmAbout->MainMenu);
-        for (const TControl* control : {static_cast<TControl*>(&frmAbout->imgAbout),
-                                        static_cast<TControl*>(&frmAbout->mmoMore)}) {
+        for (const TControl* control :
+             {static_cast<TControl*>(&frmAbout->imgAbout), static_cast<TControl*>(&frmAbout->mmoMore)}) {
             EXPECT_EQ(control->Left(), 3);
             EXPECT_EQ(control->Top(), 3);
             EXPECT_EQ(control->Width(), 234);
@@ -335,7 +335,8 @@ TEST_F(AboutWindow, AnUndecodablePictureLeavesTheWindowUnshownUntilTheNextComman
     TfrmAbout* made = frmAbout;
     ShowAboutAnd([&] {
         EXPECT_EQ(frmAbout, made);
-        EXPECT_EQ(MenuShown(), (std::vector<std::string>{"Ok", "More", "More/Read me", "More/User Guide", "More/About"}))
+        EXPECT_EQ(MenuShown(),
+                  (std::vector<std::string>{"Ok", "More", "More/Read me", "More/User Guide", "More/About"}))
             << "the menu as its form data has it";
         EXPECT_EQ(Client().pixel(120, 175), kWhite);
         testing::internal::CaptureStderr();

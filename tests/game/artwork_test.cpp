@@ -11,7 +11,10 @@
 
 namespace {
 
-QString ResourceFile(const char* name) { return QStringLiteral(ZANDROVEL_SOURCE_DIR "/resources/") + name; }
+QString ResourceFile(const char* name)
+{
+    return QStringLiteral(ZANDROVEL_SOURCE_DIR "/resources/") + name;
+}
 
 struct PictureCase : NamedCase {
     int width;
@@ -21,13 +24,19 @@ struct PictureCase : NamedCase {
 
 // The sizes and strips the game window's step draws from.
 const PictureCase kPictures[] = {
-    {{"imgCar.png"}, 104, 1900, 19},  {{"imgG.png"}, 32, 32, 1},         {{"imgEnemy1.png"}, 68, 200, 5},
-    {{"imgEnemy2.png"}, 59, 64, 1},   {{"imgFire.png"}, 80, 80, 1},      {{"imgGameOver.png"}, 64, 128, 1},
+    {{"imgCar.png"}, 104, 1900, 19}, {{"imgG.png"}, 32, 32, 1},    {{"imgEnemy1.png"}, 68, 200, 5},
+    {{"imgEnemy2.png"}, 59, 64, 1},  {{"imgFire.png"}, 80, 80, 1}, {{"imgGameOver.png"}, 64, 128, 1},
 };
 
-QImage Load(const char* file) { return QImage(ResourceFile(file)); }
+QImage Load(const char* file)
+{
+    return QImage(ResourceFile(file));
+}
 
-int AlphaAt(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)); }
+int AlphaAt(const QImage& picture, int x, int y)
+{
+    return qAlpha(picture.pixel(x, y));
+}
 
 class Picture : public testing::TestWithParam<PictureCase> {};
 

@@ -29,7 +29,8 @@ protected:
 
     // Settles the craft for the case, places the enemy with Place(X, Below),
     // and runs one step in which the craft keeps its size and place.
-    template <class Case, class PlaceEnemy> void StepCase(const Case& c, PlaceEnemy place)
+    template <class Case, class PlaceEnemy>
+    void StepCase(const Case& c, PlaceEnemy place)
     {
         Settle(c.touchX);
         HoldTheCraftsSize();
@@ -305,10 +306,7 @@ TEST_F(GameHits, TheLastLifeEndsTheTestsAndTheGameOverPictureFollowsNextStep)
 
 class EngineSound : public GameHits {
 protected:
-    const TSynthParams& ParamsOf(int32_t track)
-    {
-        return form->FMusic->Tracks->Items(track)->Synth.Params;
-    }
+    const TSynthParams& ParamsOf(int32_t track) { return form->FMusic->Tracks->Items(track)->Synth.Params; }
 };
 
 TEST_F(EngineSound, IsRenewedOnTrack1FromTheThirdStep)

@@ -234,10 +234,8 @@ TEST_F(GameStep, TheColourAndSpeedDrawsAreAddedFirstAndSubtractedSecond)
     // Per step: blue +, blue -, green +, green -, red +, red -, on even steps
     // speed + (of 3) and speed - (of 2), then enemy 1's creep and its frame.
     const ScriptedDraws draws({
-        4, 1, 1, 0, 2, 0, /* creep, frame */ 0, 0,
-        3, 0, 1, 1, 1, 2, /* speed */ 2, 0, 0, 0,
-        0, 2, 0, 1, 2, 1, 0, 0,
-        2, 2, 1, 0, 0, 0, /* speed */ 0, 1, 0, 0,
+        4, 1, 1, 0, 2, 0, /* creep, frame */ 0, 0, 3, 0, 1, 1, 1, 2, /* speed */ 2, 0, 0, 0, 0, 2, 0, 1, 2, 1, 0, 0,
+        2, 2, 1, 0, 0, 0, /* speed */ 0,        1, 0, 0,
     });
     const struct {
         int32_t blue, green, red, speed;

@@ -22,8 +22,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,10 +105,7 @@ protected:
     }
 
     // The microphone's first stereo frame, as the input device leaves it.
-    void SetLevel(int16_t left, int16_t right)
-    {
-        form->FMusic->InBuffers[0][0] = TStereoFrame{left, right};
-    }
+    void SetLevel(int16_t left, int16_t right) { form->FMusic->InBuffers[0][0] = TStereoFrame{left, right}; }
 
     // Both enemies and the background sprite far to the left, standing still.
     void AwayToTheLeft()

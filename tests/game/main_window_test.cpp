@@ -20,7 +20,7 @@ TEST_F(MainWindow, IsBuiltFromItsFormDescription)
         TImage& image;
         int32_t width, height;
     } pictures[] = {
-        {form->imgCar, 104, 1900}, {form->imgG, 32, 32},       {form->imgEnemy1, 68, 200},
+        {form->imgCar, 104, 1900}, {form->imgG, 32, 32},    {form->imgEnemy1, 68, 200},
         {form->imgEnemy2, 59, 64}, {form->imgFire, 80, 80}, {form->imgGameOver, 64, 128},
     };
     for (const auto& picture : pictures) {

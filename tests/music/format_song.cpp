@@ -8,8 +8,8 @@
 
 namespace {
 
-void AddEvent(TTrack& track, int32_t kind, int32_t id, int32_t pitch, int32_t velocity, int32_t time,
-              int32_t duration, TWaveData* wave = nullptr)
+void AddEvent(TTrack& track, int32_t kind, int32_t id, int32_t pitch, int32_t velocity, int32_t time, int32_t duration,
+              TWaveData* wave = nullptr)
 {
     auto event = std::make_unique<TMusicEvent>();
     *event = TMusicEvent{kind, id, pitch, velocity, time, duration, wave};

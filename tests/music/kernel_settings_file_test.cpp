@@ -1,10 +1,10 @@
 #include "app/path_helpers.h"
 #include "music/kernel_settings.h"
 #include "platform/host/device_path.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
-#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +46,16 @@ enum class Owner { Runner, OtherUser };
 
 struct FileCase : NamedCase {
     Shape shape;
-    std::string before;  // the file's text (the link's target's for links)
-    mode_t mode;         // the file's mode (the target's for links)
+    std::string before; // the file's text (the link's target's for links)
+    mode_t mode;        // the file's mode (the target's for links)
     Owner owner;
-    bool superuserRuns;  // else an ordinary user runs the program
+    bool superuserRuns; // else an ordinary user runs the program
     bool folderReadOnly;
     off_t sizeLimit;     // largest file the run may write, 0 for none
     uint16_t sampleRate; // what the run plays at
     std::string after;   // what the file holds after the run
     mode_t modeAfter;
-    int messages;        // lines on stderr about the file
+    int messages; // lines on stderr about the file
 };
 
 // One run of the program's start and end on a settings file in a state a
@@ -76,11 +76,8 @@ protected:
         const uid_t fileOwner = c.owner == Owner::Runner ? runner : (runner == 0 ? OrdinaryUserId : 0);
         fs::create_directory(folder_.File("kept"));
         switch (c.shape) {
-        case Shape::Missing:
-            break;
-        case Shape::Fifo:
-            ASSERT_EQ(mkfifo(SettingsFile().c_str(), c.mode), 0);
-            break;
+        case Shape::Missing: break;
+        case Shape::Fifo: ASSERT_EQ(mkfifo(SettingsFile().c_str(), c.mode), 0); break;
         case Shape::Link:
         case Shape::DanglingLink:
             fs::create_symlink("kept/settings.ini", SettingsFile());
@@ -115,18 +112,20 @@ TEST_P(KernelSettingsFile, HoldsWhatTheUserWroteAfterARun)
     Arrange(c);
     ExeName = DevicePathFromHost(folder_.File("zandrovel"));
 
-    const ChildResult run = RunInChild([&] {
-        umask(022);
-        if (c.sizeLimit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(c.sizeLimit), static_cast<rlim_t>(c.sizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        LoadKernelSettings();
-        const bool playedAsExpected = SampleRate == c.sampleRate;
-        SaveKernelSettings();
-        return playedAsExpected ? 0 : 1;
-    }, !c.superuserRuns);
+    const ChildResult run = RunInChild(
+        [&] {
+            umask(022);
+            if (c.sizeLimit > 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{static_cast<rlim_t>(c.sizeLimit), static_cast<rlim_t>(c.sizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            LoadKernelSettings();
+            const bool playedAsExpected = SampleRate == c.sampleRate;
+            SaveKernelSettings();
+            return playedAsExpected ? 0 : 1;
+        },
+        !c.superuserRuns);
     ExeName.clear();
     chmod(folder_.Path().c_str(), 0700);
 
@@ -145,16 +144,13 @@ TEST_P(KernelSettingsFile, HoldsWhatTheUserWroteAfterARun)
     struct stat info {};
     ASSERT_EQ(lstat(SettingsFile().c_str(), &info), 0) << "the settings file is gone";
     switch (c.shape) {
-    case Shape::Fifo:
-        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the fifo was replaced";
-        return;
+    case Shape::Fifo: EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the fifo was replaced"; return;
     case Shape::Link:
     case Shape::DanglingLink:
         EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
         ASSERT_EQ(stat(TargetFile().c_str(), &info), 0);
         break;
-    default:
-        EXPECT_TRUE(S_ISREG(info.st_mode));
+    default: EXPECT_TRUE(S_ISREG(info.st_mode));
     }
     EXPECT_EQ(info.st_mode & 07777, c.modeAfter);
     if (RunsAsSuperuser() && c.shape != Shape::Missing && c.shape != Shape::DanglingLink) {
@@ -180,12 +176,14 @@ TEST(KernelSettingsFileOverTheBound, IsTakenAsMissingAndNeverWritten)
     struct stat before {};
     ASSERT_EQ(stat(settings.c_str(), &before), 0);
     ExeName = DevicePathFromHost(folder.File("zandrovel"));
-    const ChildResult run = RunInChild([] {
-        LoadKernelSettings();
-        const bool defaults = SampleRate == DefaultSampleRate;
-        SaveKernelSettings();
-        return defaults ? 0 : 1;
-    }, false);
+    const ChildResult run = RunInChild(
+        [] {
+            LoadKernelSettings();
+            const bool defaults = SampleRate == DefaultSampleRate;
+            SaveKernelSettings();
+            return defaults ? 0 : 1;
+        },
+        false);
     ExeName.clear();
 
     ASSERT_TRUE(run.ExitCode.has_value()) << "the run hung";
@@ -205,42 +203,159 @@ const std::string Bom = "\xEF\xBB\xBF";
 INSTANTIATE_TEST_SUITE_P(
     States, KernelSettingsFile,
     testing::Values(
-        FileCase{{"Missing"}, Shape::Missing, "", 0, Owner::Runner, false, false, 0, 8000, "[Kernel]\n" + SixKeys,
-                 0644, 0},
-        FileCase{{"Empty"}, Shape::Regular, "", 0644, Owner::Runner, false, false, 0, 8000, "[Kernel]\n" + SixKeys,
-                 0644, 0},
-        FileCase{{"Unreadable"}, Shape::Regular, UserNotes, 0200, Owner::Runner, false, false, 0, 8000, UserNotes,
-                 0200, 1},
-        FileCase{{"ReadOnly"}, Shape::Regular, UserNotes, 0444, Owner::Runner, false, false, 0, 16000, UserNotes,
-                 0444, 1},
-        FileCase{{"ReadOnlyForTheSuperuserToo"}, Shape::Regular, UserNotes, 0444, Owner::Runner, true, false, 0,
-                 16000, UserNotes, 0444, 1},
-        FileCase{{"OwnModeKept"}, Shape::Regular, "[Kernel]\nSampleRate=16000\n", 0640, Owner::Runner, false, false,
-                 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0640, 0},
-        FileCase{{"LinkWrittenThrough"}, Shape::Link, "[Kernel]\nSampleRate=16000\n", 0600, Owner::Runner, false,
-                 false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0600, 0},
-        FileCase{{"DanglingLinkMakesItsTarget"}, Shape::DanglingLink, "", 0, Owner::Runner, false, false, 0, 8000,
-                 "[Kernel]\n" + SixKeys, 0644, 0},
-        FileCase{{"OtherOwnerKeptBySuperuser"}, Shape::Regular, "[Kernel]\nSampleRate=16000\n", 0664,
-                 Owner::OtherUser, true, false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0664, 0},
-        FileCase{{"OtherOwnerKeptByOrdinaryUser"}, Shape::Regular, "[Kernel]\nSampleRate=16000\n", 0666,
-                 Owner::OtherUser, false, false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0666, 0},
+        FileCase{
+            {"Missing"}, Shape::Missing, "", 0, Owner::Runner, false, false, 0, 8000, "[Kernel]\n" + SixKeys, 0644, 0},
+        FileCase{
+            {"Empty"}, Shape::Regular, "", 0644, Owner::Runner, false, false, 0, 8000, "[Kernel]\n" + SixKeys, 0644, 0},
+        FileCase{
+            {"Unreadable"}, Shape::Regular, UserNotes, 0200, Owner::Runner, false, false, 0, 8000, UserNotes, 0200, 1},
+        FileCase{
+            {"ReadOnly"}, Shape::Regular, UserNotes, 0444, Owner::Runner, false, false, 0, 16000, UserNotes, 0444, 1},
+        FileCase{{"ReadOnlyForTheSuperuserToo"},
+                 Shape::Regular,
+                 UserNotes,
+                 0444,
+                 Owner::Runner,
+                 true,
+                 false,
+                 0,
+                 16000,
+                 UserNotes,
+                 0444,
+                 1},
+        FileCase{{"OwnModeKept"},
+                 Shape::Regular,
+                 "[Kernel]\nSampleRate=16000\n",
+                 0640,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n" + FiveKeys,
+                 0640,
+                 0},
+        FileCase{{"LinkWrittenThrough"},
+                 Shape::Link,
+                 "[Kernel]\nSampleRate=16000\n",
+                 0600,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n" + FiveKeys,
+                 0600,
+                 0},
+        FileCase{{"DanglingLinkMakesItsTarget"},
+                 Shape::DanglingLink,
+                 "",
+                 0,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 8000,
+                 "[Kernel]\n" + SixKeys,
+                 0644,
+                 0},
+        FileCase{{"OtherOwnerKeptBySuperuser"},
+                 Shape::Regular,
+                 "[Kernel]\nSampleRate=16000\n",
+                 0664,
+                 Owner::OtherUser,
+                 true,
+                 false,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n" + FiveKeys,
+                 0664,
+                 0},
+        FileCase{{"OtherOwnerKeptByOrdinaryUser"},
+                 Shape::Regular,
+                 "[Kernel]\nSampleRate=16000\n",
+                 0666,
+                 Owner::OtherUser,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n" + FiveKeys,
+                 0666,
+                 0},
         FileCase{{"Fifo"}, Shape::Fifo, "", 0644, Owner::Runner, false, false, 0, 8000, "", 0644, 1},
-        FileCase{{"ByteOrderMark"}, Shape::Regular, Bom + "[Kernel]\nSampleRate=16000\n", 0644, Owner::Runner, false,
-                 false, 0, 16000, Bom + "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0644, 0},
-        FileCase{{"CrlfBlankAndCommentLines"}, Shape::Regular,
-                 Crlf("; notes\n\n[Kernel]\n; rate\nSampleRate=16000\n\n[Other]\nKey=1\n"), 0644, Owner::Runner,
-                 false, false, 0, 16000, Crlf("; notes\n\n[Kernel]\n; rate\nSampleRate=16000\n" + FiveKeys +
-                                              "\n[Other]\nKey=1\n"),
-                 0644, 0},
-        FileCase{{"LastLineUnended"}, Shape::Regular, "[Kernel]\nSampleRate=16000", 0644, Owner::Runner, false,
-                 false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0644, 0},
-        FileCase{{"FolderReadOnly"}, Shape::Regular, "[Kernel]\nSampleRate=16000\n", 0644, Owner::Runner, false,
-                 true, 0, 16000, "[Kernel]\nSampleRate=16000\n", 0644, 1},
-        FileCase{{"Huge"}, Shape::Regular, Huge, 0644, Owner::Runner, false, false, 0, 16000,
-                 "[Kernel]\nSampleRate=16000\n" + FiveKeys + HugeTail(), 0644, 0},
-        FileCase{{"NoRoomForTheNewFile"}, Shape::Regular, Huge, 0644, Owner::Runner, false, false,
-                 static_cast<off_t>(Huge.size() / 2), 16000, Huge, 0644, 1}),
+        FileCase{{"ByteOrderMark"},
+                 Shape::Regular,
+                 Bom + "[Kernel]\nSampleRate=16000\n",
+                 0644,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 Bom + "[Kernel]\nSampleRate=16000\n" + FiveKeys,
+                 0644,
+                 0},
+        FileCase{{"CrlfBlankAndCommentLines"},
+                 Shape::Regular,
+                 Crlf("; notes\n\n[Kernel]\n; rate\nSampleRate=16000\n\n[Other]\nKey=1\n"),
+                 0644,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 Crlf("; notes\n\n[Kernel]\n; rate\nSampleRate=16000\n" + FiveKeys + "\n[Other]\nKey=1\n"),
+                 0644,
+                 0},
+        FileCase{{"LastLineUnended"},
+                 Shape::Regular,
+                 "[Kernel]\nSampleRate=16000",
+                 0644,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n" + FiveKeys,
+                 0644,
+                 0},
+        FileCase{{"FolderReadOnly"},
+                 Shape::Regular,
+                 "[Kernel]\nSampleRate=16000\n",
+                 0644,
+                 Owner::Runner,
+                 false,
+                 true,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n",
+                 0644,
+                 1},
+        FileCase{{"Huge"},
+                 Shape::Regular,
+                 Huge,
+                 0644,
+                 Owner::Runner,
+                 false,
+                 false,
+                 0,
+                 16000,
+                 "[Kernel]\nSampleRate=16000\n" + FiveKeys + HugeTail(),
+                 0644,
+                 0},
+        FileCase{{"NoRoomForTheNewFile"},
+                 Shape::Regular,
+                 Huge,
+                 0644,
+                 Owner::Runner,
+                 false,
+                 false,
+                 static_cast<off_t>(Huge.size() / 2),
+                 16000,
+                 Huge,
+                 0644,
+                 1}),
     CaseName());
 
 } // namespace

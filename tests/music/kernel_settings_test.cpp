@@ -1,8 +1,8 @@
 #include "app/path_helpers.h"
 #include "music/kernel_settings.h"
 #include "music/music_unit.h"
-#include "platform/lcl/units.h"
 #include "platform/host/device_path.h"
+#include "platform/lcl/units.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 

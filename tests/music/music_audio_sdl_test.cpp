@@ -53,9 +53,9 @@ protected:
     void SetUp() override
     {
         FillDefaultWave(); // the engine's start routine does this, before any engine exists
-        folder = std::filesystem::temp_directory_path() /
-                 ("zandrovel-engine-sdl-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("zandrovel-engine-sdl-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder);
         const char* driver = std::getenv("SDL_AUDIODRIVER");
         previousDriver = driver ? driver : "";

@@ -1,5 +1,5 @@
-#include "tests/music/engine_audio_fixture.h"
 #include "music/music_event.h"
+#include "tests/music/engine_audio_fixture.h"
 #include "tests/platform/waveform_log.h"
 
 #include <cstring>
@@ -128,8 +128,7 @@ TEST_F(EngineAudio, MessagesWhileClosedChangeNothing)
     engine.CloseDevices();
     engine.OutBuffers[0][0] = {1234, -1234};
     for (const UINT message : {MM_WOM_DONE, MM_WIM_DATA, MM_WOM_OPEN}) {
-        engine.WaveCallback(0, static_cast<uint16_t>(message), reinterpret_cast<uintptr_t>(&engine.OutHeaders[0]),
-                            0);
+        engine.WaveCallback(0, static_cast<uint16_t>(message), reinterpret_cast<uintptr_t>(&engine.OutHeaders[0]), 0);
     }
     EXPECT_EQ(engine.Clock, 0);
     EXPECT_EQ(engine.OutIndex, 0);
@@ -177,8 +176,7 @@ TEST_F(EngineAudio, EachFilledInputBufferIsQueuedAgainInTurn)
 {
     TMusic& engine = Open();
     for (int32_t i = 0; i < 8; ++i) {
-        const TStereoFrame sound[2] = {{static_cast<int16_t>(100 + i), static_cast<int16_t>(-100 - i)},
-                                       {7, 7}};
+        const TStereoFrame sound[2] = {{static_cast<int16_t>(100 + i), static_cast<int16_t>(-100 - i)}, {7, 7}};
         ASSERT_TRUE(FillTestWaveIn(engine.WaveIn.Handle, sound, sizeof sound));
         EXPECT_EQ(engine.InIndex, (i + 1) % 6);
         EXPECT_EQ(TestWaveDevice(engine.WaveIn.Handle)->Queued, 6u);

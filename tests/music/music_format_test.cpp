@@ -1,7 +1,7 @@
 #include "music/format/checked_load.h"
-#include "music/kernel_settings.h"
 #include "music/format/stream_strings.h"
 #include "music/format/stream_values.h"
+#include "music/kernel_settings.h"
 #include "tests/music/format_song.h"
 
 #include <gtest/gtest.h>

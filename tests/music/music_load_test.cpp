@@ -1,8 +1,8 @@
 #include "music/format/checked_load.h"
 #include "music/format/file_header.h"
+#include "platform/host/device_path.h"
 #include "platform/lcl/dialogs.h"
 #include "platform/lcl/file_stream.h"
-#include "platform/host/device_path.h"
 #include "platform/wince/tick_count.h"
 #include "platform/wince/waveform_test_backend.h"
 #include "tests/music/format_song.h"
@@ -236,7 +236,7 @@ TEST_F(BadSongTest, EveryKindOfStoredObjectIsCheckedBeforeItLoads)
 {
     auto source = NewSmallSong();
     TMusicObject* parts[] = {
-        source->Instruments.get(),    source->Systems.get(),    source->Tracks.get(),
+        source->Instruments.get(),     source->Systems.get(),     source->Tracks.get(),
         source->Instruments->Items(0), source->Systems->Items(0), source->Tracks->Items(0),
     };
     for (TMusicObject* part : parts) {

@@ -41,25 +41,25 @@ TEST(Mixer, SumsScalesClampsAndArrangesTheSides)
         {"no synthesiser", {}, 128, 0, 0, {0, 0}},
     };
     ForEachMixKernel([&cases](const TMixKernel& kernel) {
-    for (const MixCase& c : cases) {
-        SCOPED_TRACE(std::string(kernel.Name) + ": " + c.name);
-        std::vector<std::unique_ptr<TSynth>> synths;
-        std::vector<const TSynth*> entries;
-        for (const TStereoFrame& input : c.inputs) {
-            synths.push_back(std::make_unique<TSynth>());
-            synths.back()->Output[0] = input;
-            synths.back()->Output[1] = {1, 1};
-            entries.push_back(synths.back().get());
+        for (const MixCase& c : cases) {
+            SCOPED_TRACE(std::string(kernel.Name) + ": " + c.name);
+            std::vector<std::unique_ptr<TSynth>> synths;
+            std::vector<const TSynth*> entries;
+            for (const TStereoFrame& input : c.inputs) {
+                synths.push_back(std::make_unique<TSynth>());
+                synths.back()->Output[0] = input;
+                synths.back()->Output[1] = {1, 1};
+                entries.push_back(synths.back().get());
+            }
+            TSynthParams master{};
+            master.Volume = c.volume;
+            master.Pan = c.pan;
+            TStereoFrame buffer[3] = {{11, 11}, {11, 11}, {99, 99}};
+            MixSynths(entries.data(), static_cast<int32_t>(entries.size()), master, c.channelMode, buffer, 2);
+            EXPECT_EQ(buffer[0].Left, c.expected.Left);
+            EXPECT_EQ(buffer[0].Right, c.expected.Right);
+            EXPECT_EQ(buffer[2].Left, 99) << "nothing written past Frames";
         }
-        TSynthParams master{};
-        master.Volume = c.volume;
-        master.Pan = c.pan;
-        TStereoFrame buffer[3] = {{11, 11}, {11, 11}, {99, 99}};
-        MixSynths(entries.data(), static_cast<int32_t>(entries.size()), master, c.channelMode, buffer, 2);
-        EXPECT_EQ(buffer[0].Left, c.expected.Left);
-        EXPECT_EQ(buffer[0].Right, c.expected.Right);
-        EXPECT_EQ(buffer[2].Left, 99) << "nothing written past Frames";
-    }
     });
 }
 

@@ -40,14 +40,22 @@ struct TransportCase {
 TEST_F(Transport, StatesMoveByTheTableAndEachOperationReportsIt)
 {
     const TransportCase cases[] = {
-        {tsStopped, Operation::Play, tsPlaying},       {tsPaused, Operation::Play, tsPlaying},
-        {tsRecordPaused, Operation::Play, tsPlaying},  {tsPlaying, Operation::Play, tsPlaying},
-        {tsRecording, Operation::Play, tsPlaying},     {tsStopped, Operation::Pause, tsPlaying},
-        {tsPaused, Operation::Pause, tsPlaying},       {tsRecordPaused, Operation::Pause, tsRecording},
-        {tsPlaying, Operation::Pause, tsPaused},       {tsRecording, Operation::Pause, tsRecordPaused},
-        {7, Operation::Pause, 7},                      {-1, Operation::Pause, -1},
-        {tsStopped, Operation::Stop, tsStopped},       {tsPaused, Operation::Stop, tsStopped},
-        {tsRecordPaused, Operation::Stop, tsStopped},  {tsPlaying, Operation::Stop, tsStopped},
+        {tsStopped, Operation::Play, tsPlaying},
+        {tsPaused, Operation::Play, tsPlaying},
+        {tsRecordPaused, Operation::Play, tsPlaying},
+        {tsPlaying, Operation::Play, tsPlaying},
+        {tsRecording, Operation::Play, tsPlaying},
+        {tsStopped, Operation::Pause, tsPlaying},
+        {tsPaused, Operation::Pause, tsPlaying},
+        {tsRecordPaused, Operation::Pause, tsRecording},
+        {tsPlaying, Operation::Pause, tsPaused},
+        {tsRecording, Operation::Pause, tsRecordPaused},
+        {7, Operation::Pause, 7},
+        {-1, Operation::Pause, -1},
+        {tsStopped, Operation::Stop, tsStopped},
+        {tsPaused, Operation::Stop, tsStopped},
+        {tsRecordPaused, Operation::Stop, tsStopped},
+        {tsPlaying, Operation::Stop, tsStopped},
         {tsRecording, Operation::Stop, tsStopped},
     };
     TMusicObject* const engine = music.get();
@@ -87,8 +95,7 @@ TEST_F(Transport, IsActiveIsFalseOnlyWhenStopped)
     const struct {
         int32_t state;
         bool active;
-    } cases[] = {{tsStopped, false}, {tsPaused, true}, {tsRecordPaused, true}, {tsPlaying, true},
-                 {tsRecording, true}};
+    } cases[] = {{tsStopped, false}, {tsPaused, true}, {tsRecordPaused, true}, {tsPlaying, true}, {tsRecording, true}};
     for (const auto& c : cases) {
         music->State = c.state;
         EXPECT_EQ(music->IsActive(), c.active) << c.state;

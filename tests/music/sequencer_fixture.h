@@ -47,10 +47,7 @@ protected:
         }
     }
 
-    void Play()
-    {
-        music_->State = tsPlaying;
-    }
+    void Play() { music_->State = tsPlaying; }
 
     static bool Sounds(const TTrack& track, int32_t id) { return track.Synth.HasVoice(id); }
 };

@@ -1,6 +1,6 @@
 #include "music/music.h"
-#include "platform/lcl/dialogs.h"
 #include "platform/host/device_path.h"
+#include "platform/lcl/dialogs.h"
 #include "platform/wince/waveform_test_backend.h"
 
 #include <gtest/gtest.h>

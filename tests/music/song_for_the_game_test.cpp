@@ -157,8 +157,8 @@ TEST_P(SongForTheGame, EngineHumHoldsOverTheGamesRange)
     const EngineSetting settings[] = {{32, 0, 0}, {200, 150, 700}, {375, -150, 1500}, {375, 150, 0}};
     TTrack& engine = Track(1);
     for (const EngineSetting& setting : settings) {
-        SCOPED_TRACE("volume " + std::to_string(setting.Volume) + " pan " + std::to_string(setting.Pan) +
-                     " detune " + std::to_string(setting.Detune));
+        SCOPED_TRACE("volume " + std::to_string(setting.Volume) + " pan " + std::to_string(setting.Pan) + " detune " +
+                     std::to_string(setting.Detune));
         int32_t quietest = 32767, loudest = 0;
         for (int32_t step = 0; step < 150; ++step) {
             // A held note for a second, then renewals every 40 ms.

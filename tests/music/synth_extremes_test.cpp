@@ -39,8 +39,8 @@ protected:
     // A held, sounding note voice on the instrument's key 0 with effects.
     static TVoice& HeldVoice(TSynth& synth, int32_t note, int32_t rate)
     {
-        AddVoice(synth, {.Note = note, .SlotKey = 0, .Rate = rate, .GainL = 20, .GainR = 20, .Pedal = 1,
-                         .UseEffects = true});
+        AddVoice(synth,
+                 {.Note = note, .SlotKey = 0, .Rate = rate, .GainL = 20, .GainR = 20, .Pedal = 1, .UseEffects = true});
         return synth.Voices[synth.VoiceCount - 1];
     }
 
@@ -167,8 +167,8 @@ TEST_F(SynthExtremes, ProductsGiveTheirTrueValueOrTheNearestLimit)
         {"tremolo of the widest swings, left", [&] { return step(UnityRate, widestTremolo, currentGainL); }, Top},
         {"tremolo of the widest swings, right", [&] { return step(UnityRate, widestTremolo, currentGainR); },
          UnityGain},
-        {"repeat gain step past 2^31 in 32 bits",
-         [&] { return step(UnityRate, repeat(0, Top, 1), newestStartGainL); }, 20 + int64_t{Top} * 2 / 100},
+        {"repeat gain step past 2^31 in 32 bits", [&] { return step(UnityRate, repeat(0, Top, 1), newestStartGainL); },
+         20 + int64_t{Top} * 2 / 100},
         // Round(sin(1 / 50) x 2,499,999,950)
         {"repeat swing past 2^31 in 32 bits", [&] { return step(UnityRate, repeat(50000000, 0, 0), newestRate); },
          UnityRate + 49996666},

@@ -86,7 +86,9 @@ TRandomScene MakeScene(std::mt19937& random, int32_t voiceCount)
         const int32_t length = Pick(random, {1, 2, 7, 100, 441, 3000, 20000});
         scene.Waves.push_back(std::make_unique<TTestWave>(
             length, [&random](int32_t) { return static_cast<int16_t>(Between(random, -32768, 32767)); },
-            [&random](int32_t) { return static_cast<int16_t>(Pick(random, {-32768, 32767, 0, -1, 1, 12345})); }));
+            [&random](int32_t) {
+                return static_cast<int16_t>(Pick(random, {-32768, 32767, 0, -1, 1, 12345}));
+            }));
     }
     TWaveData* noData = &scene.Waves[0]->Wave;
     *noData = TWaveData{};
@@ -97,8 +99,8 @@ TRandomScene MakeScene(std::mt19937& random, int32_t voiceCount)
         TVoiceSetup setup{
             .Id = Between(random, 0, 20),
             .Kind = Pick(random, {vkNote, vkNote, vkAudio}),
-            .Rate = Pick(random, {1, 100, 2047, 2048, 2049, 3072, 4096, 7777, 20000, 1 << 20, 1 << 30,
-                                  2147483647, 0, -4}),
+            .Rate =
+                Pick(random, {1, 100, 2047, 2048, 2049, 3072, 4096, 7777, 20000, 1 << 20, 1 << 30, 2147483647, 0, -4}),
             .GainL = gain,
             .GainR = Pick(random, {gain, 768, 0, 70000}),
             .Decay = Pick(random, {1, 48, 2000}),
@@ -165,8 +167,8 @@ TEST(SynthMixReference, EveryKernelStoresAndSumsLikeThePlainLoops)
             const int32_t count = attempt < 70 ? attempt : Between(random, 0, 2 * MaxFramesPerBuffer);
             std::vector<int32_t> sums(count + guard);
             for (int32_t& sum : sums)
-                sum = Pick(random, {Between(random, -40000, 40000), INT32_MIN, INT32_MAX, 32767, 32768, -32768,
-                                    -32769, Between(random, -2000000, 2000000)});
+                sum = Pick(random, {Between(random, -40000, 40000), INT32_MIN, INT32_MAX, 32767, 32768, -32768, -32769,
+                                    Between(random, -2000000, 2000000)});
             std::vector<int16_t> stored(count + guard, 77);
             std::vector<int16_t> expectedStored(stored);
             for (int32_t i = 0; i < count; ++i)
@@ -219,8 +221,27 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
         for (int32_t attempt = 0; attempt < 4000; ++attempt) {
             TMixRun run{};
             run.Count = attempt < 40 ? attempt : Between(random, 0, MaxFramesPerBuffer);
-            run.Rate = Pick(random, {1, 77, 240, 241, 480, 991, 992, 2048, 2049, 3000, 4096, 4232, 4233, 4388, 4389,
-                                     9070, 9071, 21162, 21163, Between(random, 1, 2048), Between(random, 1, 40000)});
+            run.Rate = Pick(random, {1,
+                                     77,
+                                     240,
+                                     241,
+                                     480,
+                                     991,
+                                     992,
+                                     2048,
+                                     2049,
+                                     3000,
+                                     4096,
+                                     4232,
+                                     4233,
+                                     4388,
+                                     4389,
+                                     9070,
+                                     9071,
+                                     21162,
+                                     21163,
+                                     Between(random, 1, 2048),
+                                     Between(random, 1, 40000)});
             const int64_t span = int64_t{std::max(run.Count - 1, 0)} * run.Rate;
             const int64_t room = int64_t{sourceFrames} * UnityRate - 1 - span;
             if (room < 0) {

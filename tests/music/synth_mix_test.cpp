@@ -106,16 +106,23 @@ TEST(SynthMix, LoopsJumpToExactlyTheLoopStart)
     const std::vector<int32_t> firstPass = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19};
     const std::vector<int32_t> loopPass = {10, 11, 13, 14, 16, 17, 19};
     const std::vector<int32_t> looped = Concat(Concat(firstPass, loopPass), loopPass);
-    const std::vector<int32_t> straight = {0, 1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19, 21, 22, 24, 25,
-                                           27, 28, 30, 31, 33, 34, 36, 37, 39, -1};
+    const std::vector<int32_t> straight = {0,  1,  3,  4,  6,  7,  9,  10, 12, 13, 15, 16, 18, 19,
+                                           21, 22, 24, 25, 27, 28, 30, 31, 33, 34, 36, 37, 39, -1};
     const std::vector<Case> cases = {
         {"mode 2", {.Rate = 3072, .LoopMode = 2, .LoopStart = 10, .LoopEnd = 20}, false, looped},
-        {"mode 2 released", {.Rate = 3072, .LoopMode = 2, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1}, true, looped},
+        {"mode 2 released",
+         {.Rate = 3072, .LoopMode = 2, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1},
+         true,
+         looped},
         {"mode 1 held", {.Rate = 3072, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20}, false, looped},
-        {"mode 1 released", {.Rate = 3072, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1}, true,
+        {"mode 1 released",
+         {.Rate = 3072, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1},
+         true,
          straight},
-        {"mode 1 percussive", {.Rate = 3072, .Percussive = true, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20},
-         false, straight},
+        {"mode 1 percussive",
+         {.Rate = 3072, .Percussive = true, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20},
+         false,
+         straight},
         {"mode 0", {.Rate = 3072, .LoopMode = 0, .LoopStart = 10, .LoopEnd = 20}, false, straight},
     };
     for (const Case& c : cases) {
@@ -137,8 +144,7 @@ TEST(SynthMix, LoopModeOnePlaysOnToTheEndOnceReleased)
     TTestWave ramp(40, RampLeft, RampRight);
     auto synth = MakeSynth();
     AddVoice(*synth,
-             {.Decay = NoDecay, .LoopMode = 1, .LoopStart = 5, .LoopEnd = 15, .SustainMode = 1,
-              .Wave = &ramp.Wave});
+             {.Decay = NoDecay, .LoopMode = 1, .LoopStart = 5, .LoopEnd = 15, .SustainMode = 1, .Wave = &ramp.Wave});
     synth->Render(20);
     EXPECT_EQ(synth->Voices[0].Position, 10 * UnityRate);
     synth->NoteOff(1);
@@ -165,7 +171,9 @@ TEST(SynthMix, GainsScaleBeforeTheSumsAreAdded)
         // The products overflow 32 bits; wide arithmetic keeps them exact, so they cancel.
         {"gains beyond 65535", {{30000, 100000}, {-30000, 100000}, {1000, 768}}, 1000},
         {"the largest narrow gain", {{-32768, 65535}, {32767, 65535}, {2, 768}}, -2796160 + 2796074 + 2},
-        {"wide and narrow voices summed", {{-32768, 1000000}, {32767, 1000000}, {2000, 768}}, -42666666 + 42665364 + 2000},
+        {"wide and narrow voices summed",
+         {{-32768, 1000000}, {32767, 1000000}, {2000, 768}},
+         -42666666 + 42665364 + 2000},
     };
     for (const Case& c : cases) {
         auto synth = MakeSynth();
@@ -226,9 +234,7 @@ TEST(SynthMix, ARenderWithoutVoicesSilencesTheFramesItRenders)
 {
     TTestWave ramp(1000, [](int32_t) { return int16_t{7}; });
     auto synth = MakeSynth();
-    const auto sound = [&] {
-        AddVoice(*synth, {.LoopMode = 2, .LoopStart = 0, .LoopEnd = 1000, .Wave = &ramp.Wave});
-    };
+    const auto sound = [&] { AddVoice(*synth, {.LoopMode = 2, .LoopStart = 0, .LoopEnd = 1000, .Wave = &ramp.Wave}); };
     // Frames 0..Count-1 hold Inside and the rest of the block Outside.
     const auto expectBlock = [&](int32_t count, int16_t inside, int16_t outside) {
         for (int32_t f = 0; f < MaxFramesPerBuffer; ++f) {
@@ -334,20 +340,51 @@ TEST(SynthMix, SamplesBeyondWhatAPositionAddressesStopAtItsLastFrame)
     };
     const int32_t intMax = std::numeric_limits<int32_t>::max();
     const std::vector<Case> cases = {
-        {"unity rate up to the end", lastFrame + 5, (lastFrame - 2) * UnityRate, UnityRate, 0, 0, 0,
-         {1, 1, 0, 0}, lastFrame * UnityRate},
-        {"a sample that fits exactly", lastFrame, (lastFrame - 2) * UnityRate, UnityRate, 0, 0, 0, {1, 1, 0, 0},
+        {"unity rate up to the end",
+         lastFrame + 5,
+         (lastFrame - 2) * UnityRate,
+         UnityRate,
+         0,
+         0,
+         0,
+         {1, 1, 0, 0},
+         lastFrame * UnityRate},
+        {"a sample that fits exactly",
+         lastFrame,
+         (lastFrame - 2) * UnityRate,
+         UnityRate,
+         0,
+         0,
+         0,
+         {1, 1, 0, 0},
          lastFrame * UnityRate},
         {"the largest rate", lastFrame + 5, 0, intMax, 0, 0, 0, {1, 0, 0, 0}, intMax},
-        {"a large rate near the end", lastFrame + 5, (lastFrame - 1) * UnityRate, 1 << 30, 0, 0, 0, {1, 0, 0, 0},
+        {"a large rate near the end",
+         lastFrame + 5,
+         (lastFrame - 1) * UnityRate,
+         1 << 30,
+         0,
+         0,
+         0,
+         {1, 0, 0, 0},
          intMax},
-        {"a loop over the end", lastFrame + 5, (lastFrame - 1) * UnityRate, 1 << 30, 2, lastFrame - 1, intMax,
-         {1, 1, 1, 1}, intMax},
+        {"a loop over the end",
+         lastFrame + 5,
+         (lastFrame - 1) * UnityRate,
+         1 << 30,
+         2,
+         lastFrame - 1,
+         intMax,
+         {1, 1, 1, 1},
+         intMax},
     };
     for (const Case& c : cases) {
         TTestWave wave(c.Length, [](int32_t) { return int16_t{1000}; });
         auto synth = MakeSynth();
-        AddVoice(*synth, {.Rate = c.Rate, .LoopMode = c.LoopMode, .LoopStart = c.LoopStart, .LoopEnd = c.LoopEnd,
+        AddVoice(*synth, {.Rate = c.Rate,
+                          .LoopMode = c.LoopMode,
+                          .LoopStart = c.LoopStart,
+                          .LoopEnd = c.LoopEnd,
                           .Wave = &wave.Wave});
         synth->Voices[0].Position = c.Position;
         synth->Render(4);

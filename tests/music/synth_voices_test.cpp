@@ -161,11 +161,7 @@ TEST(SynthNoteOff, ReleasesNotesAndRemovesAudioVoicesWithTheId)
          2,
          {1},
          {false}},
-        {"note voices are released and kept",
-         {{.Id = 2}, {.Id = 1}, {.Id = 2}},
-         2,
-         {2, 1, 2},
-         {true, false, true}},
+        {"note voices are released and kept", {{.Id = 2}, {.Id = 1}, {.Id = 2}}, 2, {2, 1, 2}, {true, false, true}},
         {"mixed kinds", {{.Id = 2}, {.Id = 2, .Kind = vkAudio}, {.Id = 2}}, 2, {2, 2}, {true, true}},
         {"an Id no voice has", {{.Id = 1}, {.Id = 3, .Kind = vkAudio}}, 2, {1, 3}, {false, false}},
     };
@@ -183,8 +179,9 @@ TEST(SynthNoteOff, ReleasesNotesAndRemovesAudioVoicesWithTheId)
 TEST(SynthReleaseAll, ReleasesEveryNoteAndRemovesEveryAudioVoice)
 {
     auto synth = MakeSynth();
-    for (const TVoiceSetup& v : {TVoiceSetup{.Id = 1, .Kind = vkAudio}, TVoiceSetup{.Id = 2}, TVoiceSetup{.Id = 3, .Kind = vkAudio},
-                                TVoiceSetup{.Id = 3, .Kind = vkAudio}, TVoiceSetup{.Id = 4}}) {
+    for (const TVoiceSetup& v :
+         {TVoiceSetup{.Id = 1, .Kind = vkAudio}, TVoiceSetup{.Id = 2}, TVoiceSetup{.Id = 3, .Kind = vkAudio},
+          TVoiceSetup{.Id = 3, .Kind = vkAudio}, TVoiceSetup{.Id = 4}}) {
         AddVoice(*synth, v);
     }
     synth->ReleaseAll();

@@ -169,12 +169,11 @@ TEST_P(QueueIndexTest, SectionAndChordEventsAddressTheQueueOfTheirId)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, QueueIndexTest,
-                         testing::Values(QueueIdCase{0, 0}, QueueIdCase{1, 0}, QueueIdCase{256, 0},
-                                         QueueIdCase{257, 1}, QueueIdCase{513, 2}, QueueIdCase{65536 + 513, 2},
-                                         QueueIdCase{32767, 127}, QueueIdCase{0xFFFF, 0},
+                         testing::Values(QueueIdCase{0, 0}, QueueIdCase{1, 0}, QueueIdCase{256, 0}, QueueIdCase{257, 1},
+                                         QueueIdCase{513, 2}, QueueIdCase{65536 + 513, 2}, QueueIdCase{32767, 127},
+                                         QueueIdCase{0xFFFF, 0},
                                          // Low 16 bits that read as negative address no queue.
-                                         QueueIdCase{0x8000, -128}, QueueIdCase{0xFF00, -1},
-                                         QueueIdCase{-256, -1}),
+                                         QueueIdCase{0x8000, -128}, QueueIdCase{0xFF00, -1}, QueueIdCase{-256, -1}),
                          [](const testing::TestParamInfo<QueueIdCase>& info) {
                              return "Id" + NumberInName(info.param.id);
                          });
@@ -260,7 +259,7 @@ TEST_F(TrackEventsTest, AnEmptyTrackHasNoLengthAndNoEventToSeek)
 struct SeekCase {
     int32_t time;
     int32_t index; // IndexOfTime
-    bool found; // SeekTo
+    bool found;    // SeekTo
     int32_t cursor;
 };
 

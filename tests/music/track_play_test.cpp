@@ -157,17 +157,16 @@ TEST_P(ChordFollowingTest, NotesMoveToTheChordRoot)
 
 constexpr int32_t Bits4711 = (1 << 4) | (1 << 7) | (1 << 11);
 
-INSTANTIATE_TEST_SUITE_P(
-    Chords, ChordFollowingTest,
-    testing::Values(ChordCase{{"WhiteKeyUpTwoWhiteKeys"}, 60, Bits4711, 60, 64},
-                    ChordCase{{"GUpToB"}, 60, Bits4711, 67, 71},
-                    ChordCase{{"BlackKeyUpFourSemitones"}, 60, Bits4711, 66, 70},
-                    ChordCase{{"DownFromE"}, 64, 1, 64, 60},
-                    ChordCase{{"BlackRootMovesPlainly"}, 60, 1 << 1, 60, 61},
-                    ChordCase{{"OnlyLowTwelveBitsCount"}, 60, 1 << 12, 60, 60},
-                    ChordCase{{"NoMaskNoMove"}, 60, 0, 62, 62},
-                    ChordCase{{"ClampedToTop"}, 60, 1 << 11, 126, 127}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Chords, ChordFollowingTest,
+                         testing::Values(ChordCase{{"WhiteKeyUpTwoWhiteKeys"}, 60, Bits4711, 60, 64},
+                                         ChordCase{{"GUpToB"}, 60, Bits4711, 67, 71},
+                                         ChordCase{{"BlackKeyUpFourSemitones"}, 60, Bits4711, 66, 70},
+                                         ChordCase{{"DownFromE"}, 64, 1, 64, 60},
+                                         ChordCase{{"BlackRootMovesPlainly"}, 60, 1 << 1, 60, 61},
+                                         ChordCase{{"OnlyLowTwelveBitsCount"}, 60, 1 << 12, 60, 60},
+                                         ChordCase{{"NoMaskNoMove"}, 60, 0, 62, 62},
+                                         ChordCase{{"ClampedToTop"}, 60, 1 << 11, 126, 127}),
+                         CaseName());
 
 TEST_F(TrackPlayTest, ChordFollowingMovesControlValuesAndLeavesAudioAndFixedPitch)
 {

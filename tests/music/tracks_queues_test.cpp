@@ -277,15 +277,9 @@ std::unique_ptr<TMusic> MakeQueueTrafficSong(uint32_t seed)
             const int32_t time = below(600);
             const int32_t queueId = TrafficQueues[below(std::size(TrafficQueues))] * 256 + 1 + below(256);
             switch (below(3)) {
-            case 0:
-                track.AddEvent(ekNoteOn, 1 + below(4), 48 + below(24), 100, time, 20 + below(100));
-                break;
-            case 1:
-                track.AddEvent(ekSection, queueId, 1 + below(sectionIds + 1), 0, time, 0);
-                break;
-            default:
-                track.AddEvent(ekChord, queueId, below(3) == 0 ? 0 : 1 << below(12), 0, time, 0);
-                break;
+            case 0: track.AddEvent(ekNoteOn, 1 + below(4), 48 + below(24), 100, time, 20 + below(100)); break;
+            case 1: track.AddEvent(ekSection, queueId, 1 + below(sectionIds + 1), 0, time, 0); break;
+            default: track.AddEvent(ekChord, queueId, below(3) == 0 ? 0 : 1 << below(12), 0, time, 0); break;
             }
         }
     }
@@ -336,9 +330,7 @@ TEST(QueueWalk, VisitingOnlyBusyQueuesMatchesTheFullWalk)
         auto full = MakeQueueTrafficSong(seed);
         full->Tracks->VisitEveryQueue = true;
         std::mt19937 traffic(seed * 7919);
-        const auto below = [&traffic](int32_t n) {
-            return static_cast<int32_t>(traffic() % static_cast<uint32_t>(n));
-        };
+        const auto below = [&traffic](int32_t n) { return static_cast<int32_t>(traffic() % static_cast<uint32_t>(n)); };
         for (int32_t step = 0; step < 1500; ++step) {
             // The host's own traffic and transport, the same on both.
             const int32_t action = below(40);

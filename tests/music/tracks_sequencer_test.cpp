@@ -220,10 +220,8 @@ TEST_P(TempoTest, SongTimeFollowsTheClockScaledByTheTempo)
 
 INSTANTIATE_TEST_SUITE_P(
     Tempi, TempoTest,
-    testing::Values(TempoCase{{"Normal"}, 100, 10, 10, 10},
-                    TempoCase{{"Double"}, 200, 10, 20, 10},
-                    TempoCase{{"Half"}, 50, 10, 5, 10},
-                    TempoCase{{"Truncated"}, 33, 10, 3, 10},
+    testing::Values(TempoCase{{"Normal"}, 100, 10, 10, 10}, TempoCase{{"Double"}, 200, 10, 20, 10},
+                    TempoCase{{"Half"}, 50, 10, 5, 10}, TempoCase{{"Truncated"}, 33, 10, 3, 10},
                     TempoCase{{"Backwards"}, -100, 10, -10, 10},
                     // A clock difference beyond 32 bits is multiplied before it is cut.
                     TempoCase{{"LongGapAtHalf"}, 50, int64_t{1} << 31, 1 << 30, int64_t{1} << 31},
@@ -420,18 +418,17 @@ TEST_P(MuteSoloTest, MuteAndSoloApplyByMode)
     EXPECT_EQ(Sounds(track, 9), c.plays) << "a silenced track's voices are dropped";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, MuteSoloTest,
-    testing::Values(MuteCase{{"SongPlays"}, 0, false, false, false, true},
-                    MuteCase{{"SongMuted"}, 0, true, false, false, false},
-                    MuteCase{{"SongOtherSoloed"}, 0, false, true, false, false},
-                    MuteCase{{"SongSoloedAndMuted"}, 0, true, true, true, true},
-                    MuteCase{{"QueuedMode1MutedPlays"}, 1, true, false, false, true},
-                    MuteCase{{"QueuedMode1OtherSoloedPlays"}, 1, false, true, false, true},
-                    MuteCase{{"QueuedMode2Muted"}, 2, true, false, false, false},
-                    MuteCase{{"QueuedMode2OtherSoloed"}, 2, false, true, false, false},
-                    MuteCase{{"QueuedMode2Soloed"}, 2, false, false, true, true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Modes, MuteSoloTest,
+                         testing::Values(MuteCase{{"SongPlays"}, 0, false, false, false, true},
+                                         MuteCase{{"SongMuted"}, 0, true, false, false, false},
+                                         MuteCase{{"SongOtherSoloed"}, 0, false, true, false, false},
+                                         MuteCase{{"SongSoloedAndMuted"}, 0, true, true, true, true},
+                                         MuteCase{{"QueuedMode1MutedPlays"}, 1, true, false, false, true},
+                                         MuteCase{{"QueuedMode1OtherSoloedPlays"}, 1, false, true, false, true},
+                                         MuteCase{{"QueuedMode2Muted"}, 2, true, false, false, false},
+                                         MuteCase{{"QueuedMode2OtherSoloed"}, 2, false, true, false, false},
+                                         MuteCase{{"QueuedMode2Soloed"}, 2, false, false, true, true}),
+                         CaseName());
 
 TEST_F(TracksSequencerTest, AnUnmutedTrackCatchesUpSkippingNotesAlreadyOver)
 {

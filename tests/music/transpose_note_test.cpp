@@ -23,28 +23,27 @@ TEST_P(TransposeNoteTest, GivesTheNoteItMovesTo)
         << "TransposeNote(" << c.note << ", " << c.steps << ", " << c.diatonic << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransposeNoteTest,
-    testing::Values(TransposeCase{{"CUpOneWhiteKey"}, 60, 2, true, 62},
-                    TransposeCase{{"EUpOneStepIsF"}, 64, 1, true, 65},
-                    TransposeCase{{"BUpIsTheNextC"}, 71, 2, true, 72},
-                    TransposeCase{{"CDownIsB"}, 60, -1, true, 59},
-                    TransposeCase{{"DDownTwoWhiteKeys"}, 62, -3, true, 59},
-                    TransposeCase{{"BlackKeyAddsPlainly"}, 61, 2, true, 63},
-                    TransposeCase{{"SevenStepsAreFourWhiteKeys"}, 60, 7, true, 67},
-                    TransposeCase{{"NoStepsStillClampsHigh"}, 200, 0, false, 127},
-                    TransposeCase{{"PlainClampsLow"}, 5, -10, false, 0},
-                    TransposeCase{{"WhiteWalkBelowZeroGivesZero"}, 0, -3, true, 0},
-                    TransposeCase{{"NoStepsStillClampsLow"}, -4, 0, true, 0},
-                    TransposeCase{{"NegativeNoteAddsPlainly"}, -2, 5, true, 3},
-                    TransposeCase{{"NotDiatonicAddsSemitones"}, 60, 7, false, 67},
-                    TransposeCase{{"WhiteWalkAboveTopClamps"}, 120, 20, true, 127},
-                    TransposeCase{{"HugeStepsUpClamp"}, 60, INT_MAX, true, 127},
-                    TransposeCase{{"HugeStepsDownReachZero"}, 125, INT_MIN, true, 0},
-                    TransposeCase{{"HugeNoteDownStaysHigh"}, INT_MAX - 8, -100, true, 127},
-                    TransposeCase{{"PlainSumDoesNotWrap"}, 200, INT_MAX, false, 127},
-                    TransposeCase{{"PlainDifferenceDoesNotWrap"}, -200, INT_MIN, false, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, TransposeNoteTest,
+                         testing::Values(TransposeCase{{"CUpOneWhiteKey"}, 60, 2, true, 62},
+                                         TransposeCase{{"EUpOneStepIsF"}, 64, 1, true, 65},
+                                         TransposeCase{{"BUpIsTheNextC"}, 71, 2, true, 72},
+                                         TransposeCase{{"CDownIsB"}, 60, -1, true, 59},
+                                         TransposeCase{{"DDownTwoWhiteKeys"}, 62, -3, true, 59},
+                                         TransposeCase{{"BlackKeyAddsPlainly"}, 61, 2, true, 63},
+                                         TransposeCase{{"SevenStepsAreFourWhiteKeys"}, 60, 7, true, 67},
+                                         TransposeCase{{"NoStepsStillClampsHigh"}, 200, 0, false, 127},
+                                         TransposeCase{{"PlainClampsLow"}, 5, -10, false, 0},
+                                         TransposeCase{{"WhiteWalkBelowZeroGivesZero"}, 0, -3, true, 0},
+                                         TransposeCase{{"NoStepsStillClampsLow"}, -4, 0, true, 0},
+                                         TransposeCase{{"NegativeNoteAddsPlainly"}, -2, 5, true, 3},
+                                         TransposeCase{{"NotDiatonicAddsSemitones"}, 60, 7, false, 67},
+                                         TransposeCase{{"WhiteWalkAboveTopClamps"}, 120, 20, true, 127},
+                                         TransposeCase{{"HugeStepsUpClamp"}, 60, INT_MAX, true, 127},
+                                         TransposeCase{{"HugeStepsDownReachZero"}, 125, INT_MIN, true, 0},
+                                         TransposeCase{{"HugeNoteDownStaysHigh"}, INT_MAX - 8, -100, true, 127},
+                                         TransposeCase{{"PlainSumDoesNotWrap"}, 200, INT_MAX, false, 127},
+                                         TransposeCase{{"PlainDifferenceDoesNotWrap"}, -200, INT_MIN, false, 0}),
+                         CaseName());
 
 // The white-key walk one step at a time, as the rule states it.
 int32_t WalkedNote(int32_t note, int32_t steps)

@@ -24,7 +24,8 @@ Box Drawn(TestBitmap& bitmap, uint32_t background)
     for (int32_t y = 0; y < bitmap.Height(); ++y)
         for (int32_t x = 0; x < bitmap.Width(); ++x)
             if (bitmap.At(x, y) != background)
-                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
     return box;
 }
 
@@ -137,8 +138,8 @@ TEST(Canvas, DrawsIntoBottomUpSectionsAndCallerMemory)
         uint32_t masks[3];
     } info{{40, 3, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                   nullptr, 0);
+    HBITMAP dib =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(dib, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ stock = SelectObject(dc, dib);

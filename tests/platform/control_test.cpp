@@ -88,9 +88,9 @@ TEST_F(ControlOnForm, AClientAlignedStretchedImageFillsTheClientAreaInsideItsBor
         int x, y;
         QRgb colour;
     } points[] = {
-        {0, 0, kWhite},     {2, 175, kWhite},   {237, 175, kWhite}, {120, 347, kWhite}, // the border
-        {3, 3, kRed},       {236, 3, kGreen},   {3, 346, kBlue},    {236, 346, kYellow}, // the corners
-        {40, 40, kRed},     {200, 40, kGreen},  {40, 300, kBlue},   {200, 300, kYellow},
+        {0, 0, kWhite}, {2, 175, kWhite},  {237, 175, kWhite}, {120, 347, kWhite},  // the border
+        {3, 3, kRed},   {236, 3, kGreen},  {3, 346, kBlue},    {236, 346, kYellow}, // the corners
+        {40, 40, kRed}, {200, 40, kGreen}, {40, 300, kBlue},   {200, 300, kYellow},
     };
     for (const auto& point : points)
         EXPECT_EQ(shown.pixel(point.x, point.y), point.colour) << point.x << "," << point.y;

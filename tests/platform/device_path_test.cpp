@@ -1,6 +1,6 @@
+#include "platform/host/device_path.h"
 #include "platform/lcl/file_exists.h"
 #include "platform/lcl/program_path.h"
-#include "platform/host/device_path.h"
 
 #include <gtest/gtest.h>
 

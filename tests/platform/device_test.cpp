@@ -199,7 +199,7 @@ TEST(ThreadPriority, IsRecordedPerThread)
 TEST(NotificationLeds, FreshDeviceHasTwo)
 {
     TestDeviceFolder device;
-    NLED_COUNT_INFO count {0xDEAD};
+    NLED_COUNT_INFO count{0xDEAD};
     ASSERT_TRUE(NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count));
     EXPECT_EQ(count.cLeds, 2u);
     EXPECT_FALSE(NLedGetDeviceInfo(1, &count));
@@ -211,7 +211,7 @@ TEST(NotificationLeds, EachChangeIsRecordedWithItsTime)
     TestDeviceFolder device;
     SetEmulatedLedCount(3);
     UseManualClock(true, 1000);
-    NLED_SETTINGS_INFO settings {};
+    NLED_SETTINGS_INFO settings{};
     settings.LedNum = 2;
     settings.OffOnBlink = 1;
     EXPECT_TRUE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings));
@@ -239,10 +239,13 @@ TEST(NotificationLeds, RefusesLedsAndStatesTheDeviceLacks)
         UINT led;
         INT state;
     };
-    const Case cases[] = {{NLED_SETTINGS_INFO_ID, 2, 1}, {NLED_SETTINGS_INFO_ID, 0xFFFFFFFF, 1},
-                          {NLED_SETTINGS_INFO_ID, 0, 3}, {NLED_SETTINGS_INFO_ID, 0, -1}, {1, 0, 1}};
+    const Case cases[] = {{NLED_SETTINGS_INFO_ID, 2, 1},
+                          {NLED_SETTINGS_INFO_ID, 0xFFFFFFFF, 1},
+                          {NLED_SETTINGS_INFO_ID, 0, 3},
+                          {NLED_SETTINGS_INFO_ID, 0, -1},
+                          {1, 0, 1}};
     for (const auto& c : cases) {
-        NLED_SETTINGS_INFO settings {};
+        NLED_SETTINGS_INFO settings{};
         settings.LedNum = c.led;
         settings.OffOnBlink = c.state;
         EXPECT_FALSE(NLedSetDevice(c.id, &settings)) << c.id << " " << c.led << " " << c.state;
@@ -251,7 +254,7 @@ TEST(NotificationLeds, RefusesLedsAndStatesTheDeviceLacks)
     EXPECT_TRUE(EmulatedLedChanges().empty());
 
     SetEmulatedLedCount(0);
-    NLED_COUNT_INFO count {7};
+    NLED_COUNT_INFO count{7};
     NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count);
     EXPECT_EQ(count.cLeds, 0u);
     std::ofstream(device.File("leds.txt")) << "Count=lots\nLed0=9\n";
@@ -269,7 +272,7 @@ TEST(DeviceFiles, ThatAreNotRegularFilesAreReadAsMissingAndKept)
     DEVMODEW mode = OrientationMode(DMDO_90);
     EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, 0, 0, nullptr), DISP_CHANGE_FAILED);
     EXPECT_EQ(EmulatedLedCount(), 2u);
-    NLED_SETTINGS_INFO settings {};
+    NLED_SETTINGS_INFO settings{};
     settings.LedNum = 1;
     settings.OffOnBlink = 1;
     EXPECT_FALSE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings));

@@ -1,14 +1,14 @@
-#include "platform/lcl/file_stream.h"
 #include "platform/host/device_path.h"
+#include "platform/lcl/file_stream.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,15 +111,14 @@ TEST_F(FileStreamTest, ShareModesHoldBothWays)
         uint16_t opened;
         bool refused;
     } cases[] = {
-        {"deny-none writer while a reader denies writing", fmOpenRead | fmShareDenyWrite,
-         fmOpenWrite | fmShareDenyNone, true},
+        {"deny-none writer while a reader denies writing", fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone,
+         true},
         {"reader denying writing while a deny-none writer writes", fmOpenWrite | fmShareDenyNone,
          fmOpenRead | fmShareDenyWrite, true},
         {"deny-none read-write while a reader denies writing", fmOpenRead | fmShareDenyWrite,
          fmOpenReadWrite | fmShareDenyNone, true},
         {"any reader while one is exclusive", fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone, true},
-        {"exclusive while a deny-none reader reads", fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareExclusive,
-         true},
+        {"exclusive while a deny-none reader reads", fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareExclusive, true},
         {"deny-none reader beside a deny-write reader", fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyNone,
          false},
         {"deny-none reader beside a deny-none writer", fmOpenWrite | fmShareDenyNone, fmOpenRead | fmShareDenyNone,

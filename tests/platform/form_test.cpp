@@ -96,15 +96,15 @@ TEST_F(FormWindow, PenEventsCarryClientCoordinatesAndTheHeldButtons)
     std::vector<std::string> trace;
     form.OnMouseDown = [&](TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
         EXPECT_EQ(sender, &form);
-        trace.push_back("down " + std::to_string(button) + " " + std::to_string(shift) + " " + std::to_string(x) +
-                        "," + std::to_string(y));
+        trace.push_back("down " + std::to_string(button) + " " + std::to_string(shift) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
     };
     form.OnMouseMove = [&](TObject*, TShiftState shift, int32_t x, int32_t y) {
         trace.push_back("move " + std::to_string(shift) + " " + std::to_string(x) + "," + std::to_string(y));
     };
     form.OnMouseUp = [&](TObject*, TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
-        trace.push_back("up " + std::to_string(button) + " " + std::to_string(shift) + " " + std::to_string(x) +
-                        "," + std::to_string(y));
+        trace.push_back("up " + std::to_string(button) + " " + std::to_string(shift) + " " + std::to_string(x) + "," +
+                        std::to_string(y));
     };
 
     Send(QEvent::MouseButtonPress, 10, 30, Qt::LeftButton, Qt::LeftButton);
@@ -115,8 +115,8 @@ TEST_F(FormWindow, PenEventsCarryClientCoordinatesAndTheHeldButtons)
     Send(QEvent::MouseButtonRelease, 15, 15, Qt::RightButton, Qt::MiddleButton);
 
     const std::vector<std::string> expected = {
-        "down 0 8 10,10",  // ssLeft
-        "move 9 11,11",    // ssShift + ssLeft
+        "down 0 8 10,10", // ssLeft
+        "move 9 11,11",   // ssShift + ssLeft
         "up 0 0 12,12",
         "move 0 13,13",    // moves without a button arrive too
         "down 1 48 14,14", // mbRight, ssRight + ssMiddle

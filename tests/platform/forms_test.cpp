@@ -88,8 +88,8 @@ TEST_F(FormsTest, ActivationEventsFollowTheWindowSystem)
     first.Show();
     Settle();
     // The window taking over is told first, then the one giving up.
-    EXPECT_EQ(trace, (std::vector<std::string>{"app+", "first+", "second+", "first-", "second-", "app-", "app+",
-                                               "first+"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"app+", "first+", "second+", "first-", "second-", "app-", "app+", "first+"}));
 }
 
 TEST_F(FormsTest, AnExceptionInAHandlerDoesNotStopTheLoop)
@@ -162,8 +162,7 @@ TEST_F(FormsTest, HandlesOfGoneWindowsFindNothing)
 TEST_F(FormsTest, ApplicationOwnsItsFormsAndFiresTheirCreateAndDestroy)
 {
     std::vector<std::string> trace;
-    struct Traced : TForm {
-    };
+    struct Traced : TForm {};
     Traced* made = nullptr;
     Application.CreateForm(made);
     ASSERT_NE(made, nullptr);

@@ -9,7 +9,10 @@ namespace {
 
 constexpr BLENDFUNCTION kPerPixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 
-uint32_t Byte(uint32_t pixel, int index) { return (pixel >> (8 * index)) & 0xFF; }
+uint32_t Byte(uint32_t pixel, int index)
+{
+    return (pixel >> (8 * index)) & 0xFF;
+}
 
 // destination := source + destination x (255 - a) / 255, rounded, per channel.
 uint32_t ExpectedOver(uint32_t source, uint32_t dest)
@@ -23,7 +26,7 @@ uint32_t ExpectedOver(uint32_t source, uint32_t dest)
 
 TEST(GdiAlphaBlend, PremultipliedSourceOverTheDestination)
 {
-    const uint32_t sources[] = {Bgra(100, 50, 25, 128), Bgra(0, 0, 0, 0), Bgra(200, 100, 50, 255),
+    const uint32_t sources[] = {Bgra(100, 50, 25, 128), Bgra(0, 0, 0, 0),   Bgra(200, 100, 50, 255),
                                 Bgra(0, 0, 0, 1),       Bgra(1, 1, 1, 254), Bgra(127, 0, 64, 127)};
     const uint32_t dests[] = {Bgra(200, 100, 50, 255), Bgra(0, 0, 0, 0), Bgra(255, 255, 255, 255),
                               Bgra(13, 200, 99, 128)};
@@ -43,13 +46,16 @@ TEST(GdiAlphaBlend, WideRowsGiveTheSameResultsPixelByPixel)
 {
     // Rows long enough for the four-pixel path and a remainder, with sources
     // whose colours exceed their alpha among them.
-    const uint32_t sources[] = {Bgra(100, 50, 25, 128), 0, Bgra(200, 100, 50, 255), Bgra(0, 0, 0, 1),
-                                Bgra(255, 255, 255, 10), Bgra(1, 1, 1, 254), Bgra(127, 0, 64, 127)};
+    const uint32_t sources[] = {Bgra(100, 50, 25, 128),  0,
+                                Bgra(200, 100, 50, 255), Bgra(0, 0, 0, 1),
+                                Bgra(255, 255, 255, 10), Bgra(1, 1, 1, 254),
+                                Bgra(127, 0, 64, 127)};
     const int32_t width = 4 * 7 + 3;
     TestBitmap from(width, 1), to(width, 1), expected(width, 1);
     for (int32_t x = 0; x < width; ++x) {
         from.At(x, 0) = sources[x % 7];
-        to.At(x, 0) = Bgra(uint32_t(x * 37 % 256), uint32_t(x * 91 % 256), uint32_t(255 - x * 5), uint32_t(x * 13 % 256));
+        to.At(x, 0) =
+            Bgra(uint32_t(x * 37 % 256), uint32_t(x * 91 % 256), uint32_t(255 - x * 5), uint32_t(x * 13 % 256));
         expected.At(x, 0) = ExpectedOver(from.At(x, 0), to.At(x, 0));
     }
     EXPECT_EQ(AlphaBlend(to.Dc(), 0, 0, width, 1, from.Dc(), 0, 0, width, 1, kPerPixel), 1);
@@ -71,7 +77,8 @@ TEST(GdiAlphaBlend, ConstantAlphaScalesTheSource)
     TestBitmap from(1, 1), to(1, 1);
     from.At(0, 0) = Bgra(200, 100, 50, 255);
     to.At(0, 0) = Bgra(0, 0, 0, 255);
-    EXPECT_EQ(AlphaBlend(to.Dc(), 0, 0, 1, 1, from.Dc(), 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 51, AC_SRC_ALPHA}), 1);
+    EXPECT_EQ(AlphaBlend(to.Dc(), 0, 0, 1, 1, from.Dc(), 0, 0, 1, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 51, AC_SRC_ALPHA}),
+              1);
     EXPECT_EQ(to.At(0, 0), Bgra(40, 20, 10, 255));
 
     to.At(0, 0) = Bgra(100, 100, 100, 255);
@@ -112,8 +119,8 @@ TEST(GdiAlphaBlend, RefusesWhatItCannotBlend)
         from.Fill(Bgra(9, 9, 9, 255));
         TestBitmap to(2, 2);
         to.Fill(0x5A5A5A5A);
-        EXPECT_EQ(AlphaBlend(to.Dc(), 0, 0, 2, 2, from.Dc(), c.xSource, c.ySource, c.widthSource, c.heightSource, c.blend),
-                  0)
+        EXPECT_EQ(
+            AlphaBlend(to.Dc(), 0, 0, 2, 2, from.Dc(), c.xSource, c.ySource, c.widthSource, c.heightSource, c.blend), 0)
             << c.name;
         EXPECT_EQ(to.At(0, 0), 0x5A5A5A5Au) << c.name;
     }

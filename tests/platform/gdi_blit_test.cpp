@@ -29,8 +29,8 @@ TEST(GdiBitBlt, PixelsOutsideEitherBitmapAreLeftAlone)
         int32_t x, y, width, height, xSource, ySource;
         std::vector<uint32_t> row0, row1;
     };
-    const uint32_t a = Bgra(10, 0, 0, 255), b = Bgra(20, 0, 0, 255), c = Bgra(30, 0, 0, 255),
-                   d = Bgra(40, 0, 0, 255), s = kSentinel;
+    const uint32_t a = Bgra(10, 0, 0, 255), b = Bgra(20, 0, 0, 255), c = Bgra(30, 0, 0, 255), d = Bgra(40, 0, 0, 255),
+                   s = kSentinel;
     const Case cases[] = {
         {"left of the destination", -1, 0, 2, 2, 0, 0, {b, s, s}, {d, s, s}},
         {"beyond the destination", 2, 1, 2, 2, 0, 0, {s, s, s}, {s, s, a}},
@@ -110,15 +110,16 @@ TEST(GdiBitBlt, MonochromeSourcesPaintTheDestinationsTextAndBackgroundColours)
     SetTextColor(mask.Dc(), RGB(1, 1, 1));
     SetBkColor(mask.Dc(), RGB(2, 2, 2));
     EXPECT_EQ(BitBlt(dest.Dc(), 0, 0, 3, 1, mask.Dc(), 0, 0, SRCCOPY), 1);
-    EXPECT_EQ(dest.Row(0), (std::vector<uint32_t>{Bgra(200, 150, 100, 0), Bgra(10, 20, 30, 0), Bgra(200, 150, 100, 0)}));
+    EXPECT_EQ(dest.Row(0),
+              (std::vector<uint32_t>{Bgra(200, 150, 100, 0), Bgra(10, 20, 30, 0), Bgra(200, 150, 100, 0)}));
 
     TestBitmap device(3, 1, 24);
     device.Fill(Bgra(0x0F, 0x0F, 0x0F, 255));
     SetTextColor(device.Dc(), RGB(0xF0, 0, 0));
     SetBkColor(device.Dc(), RGB(0, 0, 0xF0));
     EXPECT_EQ(BitBlt(device.Dc(), 0, 0, 3, 1, mask.Dc(), 0, 0, SRCPAINT), 1);
-    EXPECT_EQ(device.Row(0),
-              (std::vector<uint32_t>{Bgra(0x0F, 0x0F, 0xFF, 255), Bgra(0xFF, 0x0F, 0x0F, 255), Bgra(0x0F, 0x0F, 0xFF, 255)}));
+    EXPECT_EQ(device.Row(0), (std::vector<uint32_t>{Bgra(0x0F, 0x0F, 0xFF, 255), Bgra(0xFF, 0x0F, 0x0F, 255),
+                                                    Bgra(0x0F, 0x0F, 0xFF, 255)}));
 }
 
 TEST(GdiBitBlt, SourceAndDestinationMayBeTheSameBitmap)

@@ -59,10 +59,7 @@ public:
         for (size_t x = 0; x < pixels.size(); ++x)
             At(int32_t(x), y) = pixels[x];
     }
-    std::vector<uint32_t> Row(int32_t y)
-    {
-        return std::vector<uint32_t>(surface_.Row(y), surface_.Row(y) + Width());
-    }
+    std::vector<uint32_t> Row(int32_t y) { return std::vector<uint32_t>(surface_.Row(y), surface_.Row(y) + Width()); }
 
 private:
     HDC dc_ = nullptr;

@@ -1,5 +1,5 @@
-#include "platform/lcl/ini_file.h"
 #include "platform/host/device_path.h"
+#include "platform/lcl/ini_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
@@ -38,9 +38,18 @@ TEST_F(IniFileTest, ReadsWholeNumbersAndRefusesEverythingElse)
         int32_t expected;
     };
     const Case cases[] = {
-        {"44100", 44100},      {"-1", -1},           {"+7", 7},           {"  12  ", 12},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"2147483648", -99}, {"abc", -99},
-        {"12abc", -99},        {"1.5", -99},         {"", -99},           {"0x10", -99},
+        {"44100", 44100},
+        {"-1", -1},
+        {"+7", 7},
+        {"  12  ", 12},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", -99},
+        {"abc", -99},
+        {"12abc", -99},
+        {"1.5", -99},
+        {"", -99},
+        {"0x10", -99},
         {"- 1", -99},
     };
     for (const Case& c : cases) {

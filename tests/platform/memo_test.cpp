@@ -1,7 +1,7 @@
+#include "platform/host/device_path.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/memo.h"
 #include "platform/lcl/streams.h"
-#include "platform/host/device_path.h"
 #include "tests/support/form_widget.h"
 #include "tests/support/string_lines.h"
 #include "tests/support/temp_folder.h"

@@ -94,7 +94,8 @@ inline std::string NumberedOutputFault(const std::vector<int16_t>& samples, size
 }
 
 // Bytes as the 16-bit samples they hold.
-template <class Byte> std::vector<int16_t> AsSamples(const std::vector<Byte>& bytes)
+template <class Byte>
+std::vector<int16_t> AsSamples(const std::vector<Byte>& bytes)
 {
     std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
     if (!samples.empty())

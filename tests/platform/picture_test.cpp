@@ -1,7 +1,7 @@
+#include "platform/host/device_path.h"
 #include "platform/lcl/bitmap_pixels.h"
 #include "platform/lcl/image.h"
 #include "platform/lcl/picture.h"
-#include "platform/host/device_path.h"
 #include "platform/wince/gdi.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/lcl/registry.h"
 #include "platform/host/device_state.h"
+#include "platform/lcl/registry.h"
 #include "platform/wince/registry_store.h"
 #include "tests/support/device_folder.h"
 
@@ -17,14 +17,8 @@ constexpr const char* Rotation = "System\\GDI\\Rotation";
 
 class RegistryTest : public testing::Test {
 protected:
-    void WriteRegistryFile(const std::string& text)
-    {
-        std::ofstream(device.File("registry.reg")) << text;
-    }
-    std::string RegistryFileText()
-    {
-        return ReadDeviceFile(device.File("registry.reg")).value_or("<missing>");
-    }
+    void WriteRegistryFile(const std::string& text) { std::ofstream(device.File("registry.reg")) << text; }
+    std::string RegistryFileText() { return ReadDeviceFile(device.File("registry.reg")).value_or("<missing>"); }
     TestDeviceFolder device;
 };
 
@@ -150,7 +144,8 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNoValue)
     }
     for (int w = 0; w < Writers; ++w)
         for (int v = 0; v < Values; ++v) {
-            const auto value = RegistryReadValue(HKEY_CURRENT_USER, "Race", "W" + std::to_string(w) + "V" + std::to_string(v));
+            const auto value =
+                RegistryReadValue(HKEY_CURRENT_USER, "Race", "W" + std::to_string(w) + "V" + std::to_string(v));
             ASSERT_EQ(value.Type, RegistryType::Integer) << w << "/" << v;
             EXPECT_EQ(value.Integer, static_cast<uint32_t>(w * 100 + v));
         }

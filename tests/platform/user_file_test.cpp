@@ -71,8 +71,8 @@ struct UserEdit {
 TEST_F(UserFileTest, WhatTheUserWritesDuringASaveIsKept)
 {
     const UserEdit edits[] = {
-        {"appended by a shell", "a\n",
-         [](const std::string& path) { std::ofstream(path, std::ios::app) << "user\n"; }, "a\nuser\n"},
+        {"appended by a shell", "a\n", [](const std::string& path) { std::ofstream(path, std::ios::app) << "user\n"; },
+         "a\nuser\n"},
         {"replaced by an editor", "a\n",
          [](const std::string& path) {
              WriteTextFile(path + ".editor", "b\n");
@@ -114,9 +114,8 @@ TEST_F(UserFileTest, AFileThatChangesAtEverySaveIsLeftAsTheUserLastWroteIt)
 {
     WriteTextFile(path_, "a\n");
     testing::internal::CaptureStderr();
-    const auto saved = Save("saved\n", [&](int call) {
-        std::ofstream(path_, std::ios::app) << "user " << call << "\n";
-    });
+    const auto saved =
+        Save("saved\n", [&](int call) { std::ofstream(path_, std::ios::app) << "user " << call << "\n"; });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(saved.has_value());
     const std::string text = ReadTextFile(path_);
@@ -212,13 +211,15 @@ TEST_F(UserFileTest, AFileThatCannotKeepItsModeIsNotReplaced)
     WriteTextFile(path_, "old\n");
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
     const ino_t inode = StatOf(path_).st_ino;
-    const ChildResult run = RunInChild([&] {
-        if (!RefuseFchmod())
-            return NoFilter;
-        const bool first = WriteUserFile(path_, "new\n", 0644);
-        const bool second = WriteUserFile(path_, "newer\n", 0644);
-        return first || second ? 1 : 0;
-    }, false);
+    const ChildResult run = RunInChild(
+        [&] {
+            if (!RefuseFchmod())
+                return NoFilter;
+            const bool first = WriteUserFile(path_, "new\n", 0644);
+            const bool second = WriteUserFile(path_, "newer\n", 0644);
+            return first || second ? 1 : 0;
+        },
+        false);
     ASSERT_TRUE(run.ExitCode.has_value()) << "the child hung";
     if (*run.ExitCode == NoFilter)
         GTEST_SKIP() << "this kernel takes no seccomp filter";

@@ -92,7 +92,8 @@ inline WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits)
 }
 
 // Count buffers of Size bytes with their headers, ready to prepare.
-template <size_t Size, size_t Count> struct TestBuffers {
+template <size_t Size, size_t Count>
+struct TestBuffers {
     std::array<std::array<char, Size>, Count> data{};
     std::array<WAVEHDR, Count> headers{};
 

@@ -24,7 +24,8 @@ namespace {
 constexpr DWORD FunctionCallback = CALLBACK_FUNCTION | WAVE_ALLOWSYNC;
 constexpr size_t BufferBytes = 320; // 80 frames of 16-bit stereo: 10 ms at 8,000 Hz
 
-template <class Condition> bool WaitFor(Condition condition)
+template <class Condition>
+bool WaitFor(Condition condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
@@ -39,10 +40,7 @@ using Buffers = TestBuffers<BufferBytes, 3>;
 
 class WaveformSdl : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousDriver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
-    }
+    void SetUp() override { previousDriver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : ""; }
     void TearDown() override { setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1); }
 
     void UseDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
@@ -120,8 +118,7 @@ TEST_F(WaveformSdl, WithoutADriverTheOpenFails)
     UseDriver("no-such-driver");
     const WAVEFORMATEX format = Pcm(2, 8000, 16);
     HWAVEOUT out = 0xDEADBEEF;
-    EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, nullptr, 0, CALLBACK_NULL)),
-              "MMSYSERR_NODRIVER");
+    EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, nullptr, 0, CALLBACK_NULL)), "MMSYSERR_NODRIVER");
     EXPECT_EQ(out, 0u);
     HWAVEIN in = 0xDEADBEEF;
     EXPECT_EQ(ResultName(waveInOpen(&in, WAVE_MAPPER, &format, nullptr, 0, CALLBACK_NULL)), "MMSYSERR_NODRIVER");
@@ -149,8 +146,8 @@ TEST_F(WaveformSdl, TheBytesQueuedReachTheDiskDriversFileInOrder)
     const auto first = std::find_if(written.begin(), written.end(), [](char byte) { return byte != 0; });
     ASSERT_GE(written.end() - first, static_cast<ptrdiff_t>(queued.size()));
     EXPECT_TRUE(std::equal(queued.begin(), queued.end(), first));
-    EXPECT_TRUE(std::all_of(first + static_cast<ptrdiff_t>(queued.size()), written.end(),
-                            [](char byte) { return byte == 0; }));
+    EXPECT_TRUE(
+        std::all_of(first + static_cast<ptrdiff_t>(queued.size()), written.end(), [](char byte) { return byte == 0; }));
 }
 
 class DiskDriverRate : public WaveformSdl, public testing::WithParamInterface<DWORD> {};
@@ -201,8 +198,7 @@ TEST_F(WaveformSdl, RecordedBytesFromTheDiskDriversFileFillTheBuffersInOrder)
 
     const WAVEFORMATEX format = Pcm(2, 8000, 16);
     HWAVEIN in = 0;
-    const MMRESULT opened = waveInOpen(&in, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
-                                       FunctionCallback);
+    const MMRESULT opened = waveInOpen(&in, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback);
     if (opened != MMSYSERR_NOERROR)
         GTEST_SKIP() << "SDL's disk driver did not record: " << ResultName(opened);
     ASSERT_EQ(waveInStart(in), MMSYSERR_NOERROR);
@@ -224,7 +220,7 @@ TEST_F(WaveformSdl, AnOpenDeviceLeavesTheTerminationSignalsAlone)
 {
     UseDriver("dummy");
     const int signals[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction before[3] {};
+    struct sigaction before[3]{};
     for (int i = 0; i < 3; ++i)
         sigaction(signals[i], nullptr, &before[i]);
     HWAVEOUT out = 0;

@@ -33,9 +33,9 @@ protected:
     {
         HWAVEOUT out = Sentinel;
         const WAVEFORMATEX format = Pcm(2, 8000, 16);
-        EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
-                                         FunctionCallback)),
-                  "MMSYSERR_NOERROR");
+        EXPECT_EQ(
+            ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback)),
+            "MMSYSERR_NOERROR");
         return out;
     }
 
@@ -43,9 +43,9 @@ protected:
     {
         HWAVEIN in = Sentinel;
         const WAVEFORMATEX format = Pcm(2, 8000, 16);
-        EXPECT_EQ(ResultName(waveInOpen(&in, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
-                                        FunctionCallback)),
-                  "MMSYSERR_NOERROR");
+        EXPECT_EQ(
+            ResultName(waveInOpen(&in, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback)),
+            "MMSYSERR_NOERROR");
         return in;
     }
 
@@ -92,8 +92,7 @@ TEST_F(Waveform, OpenRefusesBadArgumentsAndLeavesNoHandle)
         {"function without address", false, false, Pcm(2, 8000, 16), WAVE_MAPPER, FunctionCallback, true,
          "MMSYSERR_INVALPARAM"},
         {"not PCM", false, false, adpcm, WAVE_MAPPER, FunctionCallback, false, "WAVERR_BADFORMAT"},
-        {"three channels", false, false, Pcm(3, 8000, 16), WAVE_MAPPER, FunctionCallback, false,
-         "WAVERR_BADFORMAT"},
+        {"three channels", false, false, Pcm(3, 8000, 16), WAVE_MAPPER, FunctionCallback, false, "WAVERR_BADFORMAT"},
         {"no channel", false, false, Pcm(0, 8000, 16), WAVE_MAPPER, FunctionCallback, false, "WAVERR_BADFORMAT"},
         {"12 bits", false, false, Pcm(2, 8000, 12), WAVE_MAPPER, FunctionCallback, false, "WAVERR_BADFORMAT"},
         {"rate below 100", false, false, Pcm(2, 99, 16), WAVE_MAPPER, FunctionCallback, false, "WAVERR_BADFORMAT"},
@@ -108,11 +107,11 @@ TEST_F(Waveform, OpenRefusesBadArgumentsAndLeavesNoHandle)
         HWAVEOUT out = Sentinel;
         HWAVEIN in = Sentinel;
         const WAVECALLBACK callback = c.nullCallback ? nullptr : &WaveLog::Receive;
-        EXPECT_EQ(ResultName(waveOutOpen(c.nullHandle ? nullptr : &out, c.deviceId,
-                                         c.nullFormat ? nullptr : &c.format, callback, log.Instance(), c.flags)),
+        EXPECT_EQ(ResultName(waveOutOpen(c.nullHandle ? nullptr : &out, c.deviceId, c.nullFormat ? nullptr : &c.format,
+                                         callback, log.Instance(), c.flags)),
                   c.result);
-        EXPECT_EQ(ResultName(waveInOpen(c.nullHandle ? nullptr : &in, c.deviceId,
-                                        c.nullFormat ? nullptr : &c.format, callback, log.Instance(), c.flags)),
+        EXPECT_EQ(ResultName(waveInOpen(c.nullHandle ? nullptr : &in, c.deviceId, c.nullFormat ? nullptr : &c.format,
+                                        callback, log.Instance(), c.flags)),
                   c.result);
         EXPECT_EQ(out, c.nullHandle ? Sentinel : 0u);
         EXPECT_EQ(in, c.nullHandle ? Sentinel : 0u);
@@ -143,8 +142,7 @@ TEST_F(Waveform, WithoutDevicesEvenTheDefaultFails)
     SetTestWaveDeviceCount(0, 0);
     const WAVEFORMATEX format = Pcm(2, 8000, 16);
     HWAVEOUT out = Sentinel;
-    EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(),
-                                     FunctionCallback)),
+    EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback)),
               "MMSYSERR_NODRIVER");
     EXPECT_EQ(out, 0u);
     EXPECT_TRUE(log.Entries().empty());
@@ -304,8 +302,8 @@ protected:
     {
         HWAVEOUT out = Sentinel;
         const WAVEFORMATEX format = Pcm(2, PullRate, 16);
-        EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &NumberedWaveClient::Receive,
-                                         client.Instance(), FunctionCallback)),
+        EXPECT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &NumberedWaveClient::Receive, client.Instance(),
+                                         FunctionCallback)),
                   "MMSYSERR_NOERROR");
         return out;
     }

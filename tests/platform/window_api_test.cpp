@@ -90,7 +90,7 @@ TEST(WindowApi, ALookupFollowsNoLinkInPlaceOfASocket)
         return 0;
     });
     const std::string elsewhere = outside.File("elsewhere.sock");
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(elsewhere.size(), sizeof address.sun_path);
     std::memcpy(address.sun_path, elsewhere.c_str(), elsewhere.size() + 1);
@@ -101,7 +101,7 @@ TEST(WindowApi, ALookupFollowsNoLinkInPlaceOfASocket)
     ASSERT_EQ(symlink(elsewhere.c_str(), WindowSocketPath(living.Pid()).c_str()), 0);
 
     EXPECT_EQ(FindWindowW(u"Window", u"nobody's"), 0u);
-    pollfd waiting {listener, POLLIN, 0};
+    pollfd waiting{listener, POLLIN, 0};
     EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the lookup connected through the link";
     close(listener);
 }

@@ -49,10 +49,8 @@ TEST(WindowProtocol, DamagedRequestsAreRefusedBeforeTheyAreRead)
 {
     const std::string good = EncodeWindowRequest(SampleRequest());
     const BadBytes cases[] = {
-        {"wrong magic", 0, 0x12345678},
-        {"unknown operation", 4, 99},
-        {"operation zero", 4, 0},
-        {"class too long", 16, WindowTextLimit + 1},
+        {"wrong magic", 0, 0x12345678},    {"unknown operation", 4, 99},
+        {"operation zero", 4, 0},          {"class too long", 16, WindowTextLimit + 1},
         {"text too long", 20, 0x7FFFFFFF},
     };
     for (const auto& c : cases) {

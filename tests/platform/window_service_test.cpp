@@ -31,7 +31,7 @@ namespace {
 
 long CpuMilliseconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
@@ -53,7 +53,7 @@ void RunMessageLoop(int milliseconds)
 // reads it; false when none came.
 bool ServeUntilByte(int fd)
 {
-    pollfd wait {fd, POLLIN, 0};
+    pollfd wait{fd, POLLIN, 0};
     for (int i = 0; i < 500 && poll(&wait, 1, 0) == 0; ++i)
         RunMessageLoop(10);
     char byte = 0;
@@ -105,7 +105,7 @@ TEST(WindowService, AnAcceptThatFailsForWantOfHandlesRestsInsteadOfSpinning)
     const bool answered = ServeUntilByte(up[0]);
 
     // No handle to spare: every accept fails while the clients wait.
-    rlimit saved {};
+    rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit none = saved;
     none.rlim_cur = OpenHandles();

@@ -90,7 +90,8 @@ ChildResult RunInChild(const std::function<int()>& body, bool asOrdinaryUser, in
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd wanted{pipeEnds[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&wanted, 1, static_cast<int>(left.count())) == 0) {
             kill(child, SIGKILL);

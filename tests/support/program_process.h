@@ -90,10 +90,12 @@ private:
 inline HWND WaitUntilActive(Clock::time_point deadline = After(StartTimeoutMs))
 {
     HWND window = 0;
-    WaitFor([&] {
-        window = FindWindowW(u"Window", u"zandrovel");
-        return window != 0 && TextOf(window) == u"zandrovel";
-    }, deadline);
+    WaitFor(
+        [&] {
+            window = FindWindowW(u"Window", u"zandrovel");
+            return window != 0 && TextOf(window) == u"zandrovel";
+        },
+        deadline);
     return window;
 }
 

@@ -18,9 +18,18 @@ struct Vec3 {
     double x, y, z;
 };
 
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 Cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 Unit(Vec3 a)
 {
     const double l = std::sqrt(Dot(a, a));
@@ -47,10 +56,9 @@ struct Station {
     double y, halfWidth, ridge;
 };
 const Station kFuselage[] = {
-    {kNoseTip, 0.0, 1.0}, {38, 2.4, 3.0}, {31, 4.4, 4.8}, {22, 6.0, 6.2}, {12, 7.2, 7.0},
-    {2, 7.8, 7.2},  {-8, 8.0, 7.0}, {-18, 7.8, 6.6}, {-26, 7.2, 6.0}, {-31, 6.4, 5.0},
+    {kNoseTip, 0.0, 1.0}, {38, 2.4, 3.0}, {31, 4.4, 4.8},  {22, 6.0, 6.2},  {12, 7.2, 7.0},
+    {2, 7.8, 7.2},        {-8, 8.0, 7.0}, {-18, 7.8, 6.6}, {-26, 7.2, 6.0}, {-31, 6.4, 5.0},
 };
-
 
 // Mirrored pair: the model is symmetric about x = 0.
 void AddPair(std::vector<Face>& faces, std::vector<Vec3> points, const QColor& colour, double shine)
@@ -243,7 +251,10 @@ View FrameView(int frame, double scale)
 
 } // namespace
 
-QPointF CraftNose(int frame, double scale) { return FrameView(frame, scale).Project({0, kNoseTip, 4}); }
+QPointF CraftNose(int frame, double scale)
+{
+    return FrameView(frame, scale).Project({0, kNoseTip, 4});
+}
 
 QPointF CraftHeading(int frame)
 {

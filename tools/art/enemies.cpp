@@ -12,7 +12,10 @@
 
 namespace {
 
-int Scaled(double size, double scale) { return static_cast<int>(std::lround(size * scale)); }
+int Scaled(double size, double scale)
+{
+    return static_cast<int>(std::lround(size * scale));
+}
 
 // The stinger is drawn a little inside its frame, leaving room for its halo.
 void FitStinger(QPainter& painter, double scale)

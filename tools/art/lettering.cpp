@@ -110,8 +110,11 @@ QImage PaintGameOver(double scale)
     const QRectF upper(left, top, right - left, middle - gap / 2 - top);
     const QRectF lower(left, middle + gap / 2, right - left, bottom - middle - gap / 2);
     const LetterStyle style{
-        {{0.0, QColor(255, 252, 200)}, {0.45, QColor(255, 196, 60)}, {0.5, QColor(255, 120, 20)},
-         {0.56, QColor(255, 200, 90)}, {1.0, QColor(190, 30, 20)}},
+        {{0.0, QColor(255, 252, 200)},
+         {0.45, QColor(255, 196, 60)},
+         {0.5, QColor(255, 120, 20)},
+         {0.56, QColor(255, 200, 90)},
+         {1.0, QColor(190, 30, 20)}},
         QColor(40, 4, 4),
         1.1 * scale,
         QColor(255, 90, 30),

@@ -21,7 +21,10 @@ double Lattice(int x, int y, unsigned seed)
     return (h & 0xFFFFFF) / double(0xFFFFFF);
 }
 
-double Smooth(double t) { return t * t * (3 - 2 * t); }
+double Smooth(double t)
+{
+    return t * t * (3 - 2 * t);
+}
 
 } // namespace
 

@@ -28,7 +28,8 @@ KeySample LaserSample()
     };
     AddHarmonics(sound.Left, sound.Rate, limit, 11, sweep, buzz);
     // The right side runs a hair higher, which spreads the shot across the stereo field.
-    AddHarmonics(sound.Right, sound.Rate, limit, 12, [&](double t) { return sweep(t) * 1.012; }, buzz);
+    AddHarmonics(
+        sound.Right, sound.Rate, limit, 12, [&](double t) { return sweep(t) * 1.012; }, buzz);
     // A fifth above, fainter, gives the zap its edge.
     const auto fifth = [&](double t) { return sweep(t) * 1.5; };
     const auto faint = [&](int32_t k, double t) { return 0.35 * buzz(k, t); };

@@ -65,7 +65,8 @@ private:
         const double speed = 7.5 - 7.5 * std::cos(t * 2 * std::numbers::pi / 9);
         track.Synth.Params.Detune = static_cast<int32_t>(speed) * 100;
         track.Synth.Params.Pan = static_cast<int32_t>(120 * std::sin(t * 2 * std::numbers::pi / 5));
-        track.Synth.Params.Volume = 32 + static_cast<int32_t>(343 * (0.5 + 0.5 * std::sin(t * 2 * std::numbers::pi / 7)));
+        track.Synth.Params.Volume =
+            32 + static_cast<int32_t>(343 * (0.5 + 0.5 * std::sin(t * 2 * std::numbers::pi / 7)));
         track.DoEvent(ekNoteOn, GameId, 0, 3, 512, Held);
     }
 

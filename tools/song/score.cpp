@@ -31,11 +31,11 @@ constexpr Chord Em{40, {55, 59, 64}};
 // A minor, in five parts: intro, theme, melody, theme with melody, and a close on E that leads back to
 // the start.
 constexpr Chord kChords[SongBars] = {
-    Am, F, C, G,                   // intro
-    Am, F, C, G, Am, F, C, E,      // theme
-    F, G, Em, Am, F, G, E, E,      // melody
-    Am, F, C, G, Am, F, E, Am,     // theme with melody
-    F, G, E, E,                    // close
+    Am, F, C,  G,                // intro
+    Am, F, C,  G,  Am, F, C, E,  // theme
+    F,  G, Em, Am, F,  G, E, E,  // melody
+    Am, F, C,  G,  Am, F, E, Am, // theme with melody
+    F,  G, E,  E,                // close
 };
 
 enum class Passage { Intro, Theme, Melody, Reprise, Close };
@@ -56,24 +56,22 @@ Passage PassageOf(int32_t bar)
 constexpr int32_t kLastBar = SongBars - 1;
 
 // The melodies, as note names with lengths in sixteenths; "r" rests. Each line is one bar.
-constexpr std::string_view kMelody =
-    "A4:4 C5:4 F5:6 E5:2 "
-    "D5:4 B4:4 G4:4 B4:4 "
-    "E5:6 D5:2 B4:4 G4:4 "
-    "A4:12 r:4 "
-    "A4:2 C5:2 F5:4 A5:4 G5:4 "
-    "G5:4 F5:2 E5:2 D5:4 B4:4 "
-    "G#4:4 B4:4 E5:4 G#5:4 "
-    "A5:4 G#5:4 E5:4 B4:4";
-constexpr std::string_view kReprise =
-    "E5:6 D5:2 C5:4 E5:4 "
-    "F5:6 E5:2 D5:4 C5:4 "
-    "E5:4 G5:4 C6:4 G5:4 "
-    "D5:6 B4:2 G5:8 "
-    "A5:4 E5:4 C5:4 E5:4 "
-    "F5:4 A5:4 C6:4 A5:4 "
-    "B5:6 G#5:2 E5:4 D5:4 "
-    "C5:4 B4:4 A4:8";
+constexpr std::string_view kMelody = "A4:4 C5:4 F5:6 E5:2 "
+                                     "D5:4 B4:4 G4:4 B4:4 "
+                                     "E5:6 D5:2 B4:4 G4:4 "
+                                     "A4:12 r:4 "
+                                     "A4:2 C5:2 F5:4 A5:4 G5:4 "
+                                     "G5:4 F5:2 E5:2 D5:4 B4:4 "
+                                     "G#4:4 B4:4 E5:4 G#5:4 "
+                                     "A5:4 G#5:4 E5:4 B4:4";
+constexpr std::string_view kReprise = "E5:6 D5:2 C5:4 E5:4 "
+                                      "F5:6 E5:2 D5:4 C5:4 "
+                                      "E5:4 G5:4 C6:4 G5:4 "
+                                      "D5:6 B4:2 G5:8 "
+                                      "A5:4 E5:4 C5:4 E5:4 "
+                                      "F5:4 A5:4 C6:4 A5:4 "
+                                      "B5:6 G#5:2 E5:4 D5:4 "
+                                      "C5:4 B4:4 A4:8";
 
 // Note names count from C; key 69 is A4.
 int32_t NoteKey(std::string_view name)

@@ -28,11 +28,12 @@ KeySample BassSample()
     Sound sound(StoredRate, 0.5);
     const double f0 = KeyFrequency(BassKey);
     // A plucked saw whose brightness closes quickly, over a round sine at its fundamental.
-    AddHarmonics(sound.Left, sound.Rate, ToneLimit(kBassShift), 81, [=](double) { return f0; },
-                 [=](int32_t k, double t) {
-                     const double pluck = Rolloff(k * f0, 260 + 1700 * Decay(t, 0.05), 4);
-                     return (1.0 / k) * pluck * Decay(t, 0.4);
-                 });
+    AddHarmonics(
+        sound.Left, sound.Rate, ToneLimit(kBassShift), 81, [=](double) { return f0; },
+        [=](int32_t k, double t) {
+            const double pluck = Rolloff(k * f0, 260 + 1700 * Decay(t, 0.05), 4);
+            return (1.0 / k) * pluck * Decay(t, 0.4);
+        });
     for (int32_t frame = 0; frame < sound.Frames(); ++frame) {
         const double t = sound.Time(frame);
         sound.Left[frame] = Saturate(sound.Left[frame] + 0.55 * std::sin(TwoPi * f0 * t) * Decay(t, 0.45), 1.2);
@@ -79,8 +80,10 @@ KeySample ArpSample()
         const double hollow = k % 2 == 1 ? 1.0 : 0.5;
         return hollow / k * Rolloff(k * f0, 900 + 3500 * Decay(t, 0.04), 2) * Decay(t, 0.09);
     };
-    AddHarmonics(sound.Left, sound.Rate, ToneLimit(kArpShift), 101, [=](double) { return f0; }, pluck);
-    AddHarmonics(sound.Right, sound.Rate, ToneLimit(kArpShift), 102, [=](double) { return f0; }, pluck);
+    AddHarmonics(
+        sound.Left, sound.Rate, ToneLimit(kArpShift), 101, [=](double) { return f0; }, pluck);
+    AddHarmonics(
+        sound.Right, sound.Rate, ToneLimit(kArpShift), 102, [=](double) { return f0; }, pluck);
     FadeIn(sound, 0.001);
     FadeOut(sound, 0.08);
     Normalise(sound, 0.9);
