@@ -3,6 +3,7 @@
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "tests/support/auto_orientation.h"
+#include "tests/support/case_name.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
@@ -125,15 +126,9 @@ protected:
 
 enum class Step { ContinueFirst, EndFirst, EndSecond, KillFirst, KillSecond, StartAndEndAnother };
 
-struct CopiesCase {
-    const char* name;
+struct CopiesCase : NamedCase {
     std::vector<Step> steps;
 };
-
-void PrintTo(const CopiesCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SeveralCopies : public ProgramDevice, public testing::WithParamInterface<CopiesCase> {};
 
@@ -186,13 +181,13 @@ TEST_P(SeveralCopies, EndWithTheUsersValuesWhateverTheOrderTheyEndIn)
 
 INSTANTIATE_TEST_SUITE_P(
     ProgramDevice, SeveralCopies,
-    testing::Values(CopiesCase{"TheFirstEndsFirst", {Step::ContinueFirst, Step::EndFirst, Step::EndSecond}},
-                    CopiesCase{"TheSecondEndsFirst", {Step::EndSecond, Step::ContinueFirst, Step::EndFirst}},
-                    CopiesCase{"TheStoppedFirstIsKilled", {Step::KillFirst, Step::EndSecond}},
-                    CopiesCase{"TheSecondIsKilled", {Step::KillSecond, Step::ContinueFirst, Step::EndFirst}},
+    testing::Values(CopiesCase{{"TheFirstEndsFirst"}, {Step::ContinueFirst, Step::EndFirst, Step::EndSecond}},
+                    CopiesCase{{"TheSecondEndsFirst"}, {Step::EndSecond, Step::ContinueFirst, Step::EndFirst}},
+                    CopiesCase{{"TheStoppedFirstIsKilled"}, {Step::KillFirst, Step::EndSecond}},
+                    CopiesCase{{"TheSecondIsKilled"}, {Step::KillSecond, Step::ContinueFirst, Step::EndFirst}},
                     CopiesCase{"BothAreKilledAndTheNextStartPutsBack",
                                {Step::KillFirst, Step::KillSecond, Step::StartAndEndAnother}}),
-    [](const testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ProgramDevice, ARecordOfACopyThatStillRunsIsNotPutBack)
 {
@@ -238,20 +233,9 @@ TEST_F(ProgramDevice, AValueThatCannotBeWrittenBackAtTheEndKeepsTheRecordForTheN
 
 // ---- A window lock that cannot serve ----
 
-struct OddFileCase {
-    const char* name;
+struct OddFileCase : NamedCase {
     void (*make)(const std::string& path, const std::string& outside);
 };
-
-void PrintTo(const OddFileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-std::string NameOf(const testing::TestParamInfo<OddFileCase>& info)
-{
-    return info.param.name;
-}
 
 void MakeFolder(const std::string& path, const std::string&)
 {
@@ -314,24 +298,18 @@ TEST_P(OddWindowLock, StillLetsExactlyOneOfManyCopiesRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
-                         testing::Values(OddFileCase{"AFolder", MakeFolder},
-                                         OddFileCase{"ALinkToNowhere", LinkToNowhere},
-                                         OddFileCase{"ALinkToAFile", LinkToAFile},
-                                         OddFileCase{"ANamedPipe", MakeNamedPipe}),
-                         NameOf);
+                         testing::Values(OddFileCase{{"AFolder"}, MakeFolder},
+                                         OddFileCase{{"ALinkToNowhere"}, LinkToNowhere},
+                                         OddFileCase{{"ALinkToAFile"}, LinkToAFile},
+                                         OddFileCase{{"ANamedPipe"}, MakeNamedPipe}),
+                         CaseName());
 
 // ---- Links in the device folder ----
 
-struct LinkCase {
-    const char* name;  // in the test's name
+struct LinkCase : NamedCase {
     const char* file;  // the file of the device folder that is a link
     bool targetExists; // else the link leads nowhere
 };
-
-void PrintTo(const LinkCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DeviceFileLink : public ProgramDevice, public testing::WithParamInterface<LinkCase> {};
 
@@ -361,17 +339,20 @@ TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
     EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProgramDevice, DeviceFileLink,
-    testing::Values(LinkCase{"RecordToAFile", "restore.txt", true}, LinkCase{"RecordToNowhere", "restore.txt", false},
-                    LinkCase{"DisplayToAFile", "display.txt", true}, LinkCase{"DisplayToNowhere", "display.txt", false},
-                    LinkCase{"LedsToAFile", "leds.txt", true}, LinkCase{"LedsToNowhere", "leds.txt", false},
-                    LinkCase{"JournalToAFile", "journal.txt", true}, LinkCase{"JournalToNowhere", "journal.txt", false},
-                    LinkCase{"DeviceLockToAFile", "device.lock", true},
-                    LinkCase{"DeviceLockToNowhere", "device.lock", false},
-                    LinkCase{"WindowLockToAFile", "windows.lock", true},
-                    LinkCase{"WindowLockToNowhere", "windows.lock", false}),
-    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
+                         testing::Values(LinkCase{{"RecordToAFile"}, "restore.txt", true},
+                                         LinkCase{{"RecordToNowhere"}, "restore.txt", false},
+                                         LinkCase{{"DisplayToAFile"}, "display.txt", true},
+                                         LinkCase{{"DisplayToNowhere"}, "display.txt", false},
+                                         LinkCase{{"LedsToAFile"}, "leds.txt", true},
+                                         LinkCase{{"LedsToNowhere"}, "leds.txt", false},
+                                         LinkCase{{"JournalToAFile"}, "journal.txt", true},
+                                         LinkCase{{"JournalToNowhere"}, "journal.txt", false},
+                                         LinkCase{{"DeviceLockToAFile"}, "device.lock", true},
+                                         LinkCase{{"DeviceLockToNowhere"}, "device.lock", false},
+                                         LinkCase{{"WindowLockToAFile"}, "windows.lock", true},
+                                         LinkCase{{"WindowLockToNowhere"}, "windows.lock", false}),
+                         CaseName());
 
 // The copies find each other through sockets in the windows' folder: a link
 // in its place gives way to a folder of the program's own, so that a second
@@ -465,9 +446,9 @@ TEST_P(UnreadableRegistry, LeavesTheWholeDeviceAsItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnreadableRegistry,
-                         testing::Values(OddFileCase{"ANamedPipe", MakeNamedPipe},
-                                         OddFileCase{"ALinkToZeros", LinkToZeros},
-                                         OddFileCase{"AHugeFile", MakeHugeFile}),
-                         NameOf);
+                         testing::Values(OddFileCase{{"ANamedPipe"}, MakeNamedPipe},
+                                         OddFileCase{{"ALinkToZeros"}, LinkToZeros},
+                                         OddFileCase{{"AHugeFile"}, MakeHugeFile}),
+                         CaseName());
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/wince/waveform_test_backend.h"
 #include "tests/platform/numbered_wave_client.h"
 #include "tests/platform/waveform_log.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -326,15 +327,9 @@ protected:
     }
 };
 
-struct DeviceClockCase {
-    const char* name;
+struct DeviceClockCase : NamedCase {
     double pace; // the device's clock against the system's
 };
-
-void PrintTo(const DeviceClockCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DeviceClock : public PullingDevice, public testing::WithParamInterface<DeviceClockCase> {};
 
@@ -358,10 +353,9 @@ TEST_P(DeviceClock, EveryBufferReachesTheDeviceBackToBack)
     Close(out, client);
 }
 
-const DeviceClockCase kDeviceClocks[] = {{"SevenPercentFast", 1.07}, {"SevenPercentSlow", 0.93}};
+const DeviceClockCase kDeviceClocks[] = {{{"SevenPercentFast"}, 1.07}, {{"SevenPercentSlow"}, 0.93}};
 
-INSTANTIATE_TEST_SUITE_P(Waveform, DeviceClock, testing::ValuesIn(kDeviceClocks),
-                         [](const testing::TestParamInfo<DeviceClockCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Waveform, DeviceClock, testing::ValuesIn(kDeviceClocks), CaseName());
 
 // A device may take more than the whole set at once: the buffers go back as
 // it takes them, and the same pull goes on into them once queued again.
