@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CopiesCase{{"TheSecondEndsFirst"}, {Step::EndSecond, Step::ContinueFirst, Step::EndFirst}},
                     CopiesCase{{"TheStoppedFirstIsKilled"}, {Step::KillFirst, Step::EndSecond}},
                     CopiesCase{{"TheSecondIsKilled"}, {Step::KillSecond, Step::ContinueFirst, Step::EndFirst}},
-                    CopiesCase{"BothAreKilledAndTheNextStartPutsBack",
+                    CopiesCase{{"BothAreKilledAndTheNextStartPutsBack"},
                                {Step::KillFirst, Step::KillSecond, Step::StartAndEndAnother}}),
     CaseName());
 
