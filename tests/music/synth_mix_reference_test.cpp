@@ -221,27 +221,10 @@ TEST(SynthMixReference, EveryKernelMatchesTheStraightforwardLoop)
         for (int32_t attempt = 0; attempt < 4000; ++attempt) {
             TMixRun run{};
             run.Count = attempt < 40 ? attempt : Between(random, 0, MaxFramesPerBuffer);
-            run.Rate = Pick(random, {1,
-                                     77,
-                                     240,
-                                     241,
-                                     480,
-                                     991,
-                                     992,
-                                     2048,
-                                     2049,
-                                     3000,
-                                     4096,
-                                     4232,
-                                     4233,
-                                     4388,
-                                     4389,
-                                     9070,
-                                     9071,
-                                     21162,
-                                     21163,
-                                     Between(random, 1, 2048),
-                                     Between(random, 1, 40000)});
+            // clang-format off
+            run.Rate = Pick(random, {1, 77, 240, 241, 480, 991, 992, 2048, 2049, 3000, 4096, 4232, 4233, 4388, 4389,
+                                     9070, 9071, 21162, 21163, Between(random, 1, 2048), Between(random, 1, 40000)});
+            // clang-format on
             const int64_t span = int64_t{std::max(run.Count - 1, 0)} * run.Rate;
             const int64_t room = int64_t{sourceFrames} * UnityRate - 1 - span;
             if (room < 0) {

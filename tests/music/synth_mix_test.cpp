@@ -108,23 +108,20 @@ TEST(SynthMix, LoopsJumpToExactlyTheLoopStart)
     const std::vector<int32_t> looped = Concat(Concat(firstPass, loopPass), loopPass);
     const std::vector<int32_t> straight = {0,  1,  3,  4,  6,  7,  9,  10, 12, 13, 15, 16, 18, 19,
                                            21, 22, 24, 25, 27, 28, 30, 31, 33, 34, 36, 37, 39, -1};
+    // A case a row or two, read as a table.
+    // clang-format off
     const std::vector<Case> cases = {
         {"mode 2", {.Rate = 3072, .LoopMode = 2, .LoopStart = 10, .LoopEnd = 20}, false, looped},
-        {"mode 2 released",
-         {.Rate = 3072, .LoopMode = 2, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1},
-         true,
+        {"mode 2 released", {.Rate = 3072, .LoopMode = 2, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1}, true,
          looped},
         {"mode 1 held", {.Rate = 3072, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20}, false, looped},
-        {"mode 1 released",
-         {.Rate = 3072, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1},
-         true,
+        {"mode 1 released", {.Rate = 3072, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20, .SustainMode = 1}, true,
          straight},
-        {"mode 1 percussive",
-         {.Rate = 3072, .Percussive = true, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20},
-         false,
-         straight},
+        {"mode 1 percussive", {.Rate = 3072, .Percussive = true, .LoopMode = 1, .LoopStart = 10, .LoopEnd = 20},
+         false, straight},
         {"mode 0", {.Rate = 3072, .LoopMode = 0, .LoopStart = 10, .LoopEnd = 20}, false, straight},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto synth = MakeSynth();
         TVoiceSetup setup = c.Voice;
@@ -339,45 +336,20 @@ TEST(SynthMix, SamplesBeyondWhatAPositionAddressesStopAtItsLastFrame)
         int32_t PositionAfter;
     };
     const int32_t intMax = std::numeric_limits<int32_t>::max();
+    // A case a row or two, read as a table.
+    // clang-format off
     const std::vector<Case> cases = {
-        {"unity rate up to the end",
-         lastFrame + 5,
-         (lastFrame - 2) * UnityRate,
-         UnityRate,
-         0,
-         0,
-         0,
-         {1, 1, 0, 0},
-         lastFrame * UnityRate},
-        {"a sample that fits exactly",
-         lastFrame,
-         (lastFrame - 2) * UnityRate,
-         UnityRate,
-         0,
-         0,
-         0,
-         {1, 1, 0, 0},
+        {"unity rate up to the end", lastFrame + 5, (lastFrame - 2) * UnityRate, UnityRate, 0, 0, 0,
+         {1, 1, 0, 0}, lastFrame * UnityRate},
+        {"a sample that fits exactly", lastFrame, (lastFrame - 2) * UnityRate, UnityRate, 0, 0, 0, {1, 1, 0, 0},
          lastFrame * UnityRate},
         {"the largest rate", lastFrame + 5, 0, intMax, 0, 0, 0, {1, 0, 0, 0}, intMax},
-        {"a large rate near the end",
-         lastFrame + 5,
-         (lastFrame - 1) * UnityRate,
-         1 << 30,
-         0,
-         0,
-         0,
-         {1, 0, 0, 0},
+        {"a large rate near the end", lastFrame + 5, (lastFrame - 1) * UnityRate, 1 << 30, 0, 0, 0, {1, 0, 0, 0},
          intMax},
-        {"a loop over the end",
-         lastFrame + 5,
-         (lastFrame - 1) * UnityRate,
-         1 << 30,
-         2,
-         lastFrame - 1,
-         intMax,
-         {1, 1, 1, 1},
-         intMax},
+        {"a loop over the end", lastFrame + 5, (lastFrame - 1) * UnityRate, 1 << 30, 2, lastFrame - 1, intMax,
+         {1, 1, 1, 1}, intMax},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TTestWave wave(c.Length, [](int32_t) { return int16_t{1000}; });
         auto synth = MakeSynth();
