@@ -69,11 +69,6 @@ void Report(const std::string& path, const std::string& problem)
     ReportErrorOnce(path, path + ": " + problem);
 }
 
-void ReportLink(const std::string& path)
-{
-    Report(path, "a symbolic link, which is not followed; it is taken as missing and replaced by a file of its own");
-}
-
 // True once the program is ending and has waited long enough for locks.
 bool EndingWaitIsOver()
 {
@@ -127,7 +122,17 @@ int OpenForReading(const std::string& path, DeviceFileLinks links)
     return fd;
 }
 
+void ReportLink(const std::string& path)
+{
+    ReportDeviceLink(path, "it is taken as missing and replaced by a file of its own");
+}
+
 } // namespace
+
+void ReportDeviceLink(const std::string& path, const std::string& instead)
+{
+    Report(path, "a symbolic link, which is not followed; " + instead);
+}
 
 std::string DeviceDir()
 {
@@ -231,12 +236,12 @@ std::optional<std::string> ReadDeviceFile(const std::string& path)
     return std::move(file.Text);
 }
 
-bool WriteDeviceFile(const std::string& path, const std::string& contents, DeviceFileLinks links)
+bool WriteDeviceFile(const std::string& path, const std::string& contents)
 {
     if (path.empty())
         return false;
     struct stat info {};
-    if (links == DeviceFileLinks::Refused && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         ReportLink(path);
         if (unlink(path.c_str()) != 0 && errno != ENOENT)
             return false;

@@ -50,6 +50,10 @@ int OpenDeviceLockFile(const std::string& path, const std::string& instead);
 // elsewhere, is read and written through a link.
 enum class DeviceFileLinks { Refused, Followed };
 
+// Says once that Path, where the program keeps a file of its own, is a
+// symbolic link, which is not followed; Instead says what is done.
+void ReportDeviceLink(const std::string& path, const std::string& instead);
+
 // A record, the display or the LEDs is a few lines; a file larger than this
 // is not one of them.
 inline constexpr size_t DeviceFileLimit = 4096;
@@ -63,10 +67,10 @@ UserFileText ReadDeviceText(const std::string& path, size_t limit, DeviceFileLin
 // never through a link), or nothing when it is missing or cannot be read.
 std::optional<std::string> ReadDeviceFile(const std::string& path);
 
-// Replaces the file whole, as WriteUserFile does, and refuses (false) where
+// Replaces a small device file the program makes (a link in its place gives
+// way to a file of its own) as WriteUserFile does, and refuses (false) where
 // that refuses; the caller holds the lock.
-bool WriteDeviceFile(const std::string& path, const std::string& contents,
-                     DeviceFileLinks links = DeviceFileLinks::Refused);
+bool WriteDeviceFile(const std::string& path, const std::string& contents);
 
 // Every change of device state is journalled with the tick count and the
 // process, so that one can tell afterwards which LED was on and for how long.

@@ -210,12 +210,12 @@ UserFileText ReadOpened(int fd, const std::string& path, size_t limit, FileStamp
     return result;
 }
 
-UserFileText ReadStamped(const std::string& path, FileStamp& stamp)
+UserFileText ReadStamped(const std::string& path, size_t limit, FileStamp& stamp)
 {
     stamp = {};
     const int fd = OpenForReading(path);
     if (fd >= 0)
-        return ReadOpened(fd, path, UserFileSizeLimit, stamp);
+        return ReadOpened(fd, path, limit, stamp);
     UserFileText result;
     const int error = errno;
     if (IsMissing(error))
@@ -301,7 +301,7 @@ WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t 
 UserFileText ReadUserFile(const std::string& path)
 {
     FileStamp stamp;
-    return ReadStamped(path, stamp);
+    return ReadStamped(path, UserFileSizeLimit, stamp);
 }
 
 UserFileText ReadOpenUserFile(int fd, const std::string& path, size_t limit)
@@ -347,12 +347,18 @@ std::optional<std::string> UpdateUserFile(const std::string& path, const std::st
                                           const UserFileChange& change)
 {
     const UserFileLock lock(lockPath, true);
+    return UpdateLockedUserFile(path, UserFileSizeLimit, newFileMode, change);
+}
+
+std::optional<std::string> UpdateLockedUserFile(const std::string& path, size_t limit, mode_t newFileMode,
+                                                const UserFileChange& change)
+{
     // The lock keeps other copies out, but not the user: what an editor or
     // a shell writes to the file between the read and the rename is read
     // and the change made on it again.
     for (int attempt = 0; attempt < MergeAttempts; ++attempt) {
         FileStamp stamp;
-        UserFileText file = ReadStamped(path, stamp);
+        UserFileText file = ReadStamped(path, limit, stamp);
         if (file.State == UserFileState::Unreadable || file.State == UserFileState::NotRegular)
             return std::nullopt;
         const bool missing = file.State == UserFileState::Missing;

@@ -62,3 +62,8 @@ std::string UserFileLockPath(const std::string& path);
 using UserFileChange = std::function<bool(std::string& text, bool missing)>;
 std::optional<std::string> UpdateUserFile(const std::string& path, const std::string& lockPath, mode_t newFileMode,
                                           const UserFileChange& change);
+
+// UpdateUserFile for a caller that holds a lock of its own, with Limit in
+// place of UserFileSizeLimit.
+std::optional<std::string> UpdateLockedUserFile(const std::string& path, size_t limit, mode_t newFileMode,
+                                                const UserFileChange& change);

@@ -1,7 +1,6 @@
 #include "platform/host/window_protocol.h"
 
 #include "platform/host/device_state.h"
-#include "platform/host/error_report.h"
 
 #include <cstdio>
 #include <cstring>
@@ -154,8 +153,7 @@ std::string WindowSocketFolder()
     const std::string folder = device + "/windows";
     struct stat info {};
     if (lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        ReportErrorOnce(folder,
-                        folder + ": a symbolic link, which is not followed; a folder of its own takes its place");
+        ReportDeviceLink(folder, "a folder of its own takes its place");
         unlink(folder.c_str());
     }
     mkdir(folder.c_str(), 0700);

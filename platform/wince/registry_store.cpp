@@ -38,6 +38,7 @@ constexpr const char* FreshRegistry =
 // The handheld's registry is a few hundred bytes; far more than any user
 // adds by hand, and small enough to read at every change.
 constexpr size_t RegistryLimit = 1 << 20;
+constexpr mode_t RegistryFileMode = 0600;
 
 // A line of the file as it stands, with its line end; a value's line is
 // written anew only when the value changes, so the user's spacing stays.
@@ -277,14 +278,21 @@ std::optional<RegistryValue> ReadLocked(const std::string& fullPath, const std::
 bool Modify(HKEY root, const std::string& key, const std::function<bool(Document&, const std::string&)>& change)
 {
     const auto fullPath = FullPath(root, key);
-    if (!fullPath)
+    const std::string path = RegistryFileName();
+    if (!fullPath || path.empty())
         return false;
     DeviceLock lock(true);
     if (!lock.Taken())
         return false;
-    auto doc = Load();
-    return doc && change(*doc, *fullPath) &&
-           WriteDeviceFile(RegistryFileName(), Serialise(*doc), DeviceFileLinks::Followed);
+    const auto written =
+        UpdateLockedUserFile(path, RegistryLimit, RegistryFileMode, [&](std::string& text, bool missing) {
+            Document doc = Parse(missing ? std::string_view(FreshRegistry) : std::string_view(text));
+            if (!change(doc, *fullPath))
+                return false;
+            text = Serialise(doc);
+            return true;
+        });
+    return written.has_value();
 }
 
 Section& EnsureSection(Document& doc, const std::string& fullPath)

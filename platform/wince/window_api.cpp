@@ -1,6 +1,6 @@
 #include "platform/wince/window_api.h"
 
-#include "platform/host/error_report.h"
+#include "platform/host/device_state.h"
 #include "platform/host/termination_signals.h"
 #include "platform/host/window_protocol.h"
 #include "platform/host/write_all.h"
@@ -71,7 +71,7 @@ bool IsSocket(const std::string& path)
     if (lstat(path.c_str(), &info) != 0)
         return false;
     if (S_ISLNK(info.st_mode))
-        ReportErrorOnce(path, path + ": a symbolic link, which is not followed");
+        ReportDeviceLink(path, "no window is looked for there");
     return S_ISSOCK(info.st_mode);
 }
 

@@ -61,6 +61,22 @@ TEST_F(RegistryTest, IntegersRoundTripThroughTheTextFile)
     EXPECT_NE(RegistryFileText().find("\"AutoOrientation\"=dword:0000001e"), std::string::npos) << RegistryFileText();
 }
 
+// The program writes AutoOrientation at every activation, mostly the value
+// it already has: the file, and whatever the user's tools watch, stays put.
+TEST_F(RegistryTest, AWriteThatChangesNothingLeavesTheFileAlone)
+{
+    TRegistry registry(KEY_ALL_ACCESS);
+    ASSERT_TRUE(registry.OpenKey(MotionSensor, false));
+    registry.WriteInteger("AutoOrientation", 0);
+    struct stat before {};
+    ASSERT_EQ(stat(device.File("registry.reg").c_str(), &before), 0);
+    registry.WriteInteger("AutoOrientation", 0);
+    struct stat after {};
+    ASSERT_EQ(stat(device.File("registry.reg").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(registry.ReadInteger("AutoOrientation"), 0);
+}
+
 TEST_F(RegistryTest, AValueOfAnotherTypeFailsTheIntegerRead)
 {
     ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", "on"));
