@@ -24,13 +24,14 @@ std::string Trimmed(const std::string& s)
     return s.substr(first, last - first);
 }
 
-// Counts the N-th word from the start (N >= 0); positions from 1.
-void ForwardWordPosition(const std::string& s, int32_t n, const TCharSet& delims, int32_t& startPos, int32_t& endPos)
+// Counts the N-th word from the start (N >= 0); positions from 1. N is 64
+// bits wide so that word -2147483648 from the end can be counted forward.
+void ForwardWordPosition(const std::string& s, int64_t n, const TCharSet& delims, int32_t& startPos, int32_t& endPos)
 {
     const int32_t length = static_cast<int32_t>(s.size());
     auto at = [&](int32_t pos) { return s[static_cast<std::size_t>(pos - 1)]; };
     startPos = 1;
-    int32_t k = n;
+    int64_t k = n;
     bool found = false;
     while (startPos <= length) {
         if (IsMember(delims, at(startPos)) || startPos == length) {
@@ -135,7 +136,7 @@ void WordPosition(const std::string& s, int32_t n, const TCharSet& delims, int32
     }
     const int32_t length = static_cast<int32_t>(s.size());
     const std::string reversed(s.rbegin(), s.rend());
-    ForwardWordPosition(reversed, -n, delims, startPos, endPos);
+    ForwardWordPosition(reversed, -int64_t{n}, delims, startPos, endPos);
     startPos = length - startPos + 1;
     endPos = length - endPos + 1;
     SwapValues(startPos, endPos);

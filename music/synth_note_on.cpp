@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t SemitonesPerOctave = 12;
 // The glide step is the interval times Speed over 8192.
 constexpr int32_t GlideStepScale = 8192;
 // The glide test's loudness margin is Amount plus this.
@@ -51,7 +50,7 @@ int32_t NearestSampledKey(const TInstrument& instrument, int32_t note)
 // Wraps only beyond 178 million octaves, far from any note a key can play.
 int32_t Octaves(int32_t octaves)
 {
-    return WrapMul(octaves, SemitonesPerOctave);
+    return WrapMul(octaves, OctaveSemitones);
 }
 
 // The interval times Speed in 64 bits: at low output rates the rates run into

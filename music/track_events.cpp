@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t OctaveSemitones = 12;
-
 // A voice that plays an event's recorded audio as it stands: no duration, no
 // decay, no loop, reference key 0.
 void StartAudioVoice(TTrack& track, int32_t id, int32_t octave, int32_t velocity, int32_t volume, int32_t pan,

@@ -3,6 +3,8 @@
 #include "app/random.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
+#include "music/pitch.h"
+#include "music/wrapping_int.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,19 +24,33 @@ int32_t FreshId()
     return Random(FreshIdRange);
 }
 
+// Song time is a 32-bit clock that wraps, so a span is the wrapped
+// difference: Time + Duration then lands on the later time again.
+int32_t Span(int32_t from, int32_t to)
+{
+    return WrapSub(to, from);
+}
+
+// A buffer of no frames may come without data.
+void CopyFrames(int16_t* to, const TStereoFrame* data, int32_t frames)
+{
+    if (frames > 0)
+        std::memcpy(to, data, static_cast<std::size_t>(TWaveData::FramesToBytes(frames)));
+}
+
 } // namespace
 
 void TTrack::RecordEvent(int32_t time, int32_t kind, int32_t id, int32_t pitch, int32_t octave, int32_t velocity)
 {
     const int32_t newId = kind == ekNoteOn ? id : FreshId();
-    const int32_t storedPitch = pitch + 12 * octave;
+    const int32_t storedPitch = OctavePitch(pitch, octave);
     switch (kind) {
     case ekNoteOff:
         for (int32_t index = EventCount() - 1; index >= 0; --index) {
             TMusicEvent& noteOn = *Events[index];
             if (noteOn.Kind != ekNoteOn || noteOn.Id != id)
                 continue;
-            noteOn.Duration = std::max(time - noteOn.Time - 1, MinRecordedNoteLength);
+            noteOn.Duration = std::max(WrapSub(Span(noteOn.Time, time), 1), MinRecordedNoteLength);
             noteOn.Id = newId;
             AddEvent(ekNoteOff, newId, storedPitch, velocity, time, -1);
             return;
@@ -54,7 +70,7 @@ void TTrack::RecordAudio(int32_t time, int32_t kind, int32_t id, const TStereoFr
     TMusicEvent* last = Events.empty() ? nullptr : Events.back().get();
     const bool lastIsAudio = last && last->Kind == ekAudio && last->Wave;
     if (lastIsAudio)
-        last->Duration = time - last->Time;
+        last->Duration = Span(last->Time, time);
     if (last) {
         if (kind == ekNoteOff) {
             if (last->Kind == ekNoteOff)
@@ -74,8 +90,7 @@ void TTrack::RecordAudio(int32_t time, int32_t kind, int32_t id, const TStereoFr
             auto* grown = new int16_t[static_cast<std::size_t>(wave.Length + frames) * 2];
             if (wave.Data)
                 std::memcpy(grown, wave.Data, static_cast<std::size_t>(wave.ByteSize(0)));
-            std::memcpy(grown + static_cast<std::size_t>(wave.Length) * 2, data,
-                        static_cast<std::size_t>(TWaveData::FramesToBytes(frames)));
+            CopyFrames(grown + static_cast<std::size_t>(wave.Length) * 2, data, frames);
             delete[] wave.Data;
             wave.Data = grown;
             wave.Length += frames;
@@ -87,7 +102,7 @@ void TTrack::RecordAudio(int32_t time, int32_t kind, int32_t id, const TStereoFr
         wave->ChannelCount = Channels;
         wave->Length = frames;
         wave->Data = new int16_t[static_cast<std::size_t>(frames) * 2];
-        std::memcpy(wave->Data, data, static_cast<std::size_t>(TWaveData::FramesToBytes(frames)));
+        CopyFrames(wave->Data, data, frames);
         AddEvent(ekAudio, id, 0, velocity, time, -1, wave);
         return;
     }

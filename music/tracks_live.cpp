@@ -1,6 +1,7 @@
 #include "music/tracks.h"
 
 #include "music/music.h"
+#include "music/pitch.h"
 #include "music/queue_index.h"
 
 #include <bit>
@@ -28,7 +29,8 @@ int32_t TTracks::CountChordKeys() const
 
 void TTracks::LiveEvent(int32_t kind, int32_t id, int32_t pitch, int32_t octave, int32_t velocity)
 {
-    const int32_t key = octave * 12 + pitch;
+    // The key that DoEvent sounds, so a wrapped key is tested as it plays.
+    const int32_t key = OctavePitch(pitch, octave);
     const bool recording = Owner->State == tsRecording;
     const int32_t count = CountOf(-1);
     for (int32_t i = 0; i < count; ++i) {

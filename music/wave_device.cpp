@@ -13,7 +13,8 @@ WAVEFORMATEX PcmFormat(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerS
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = channels;
     format.nSamplesPerSec = sampleRate;
-    format.nBlockAlign = static_cast<WORD>(channels * bitsPerSample / 8);
+    // The product of two 16-bit values needs 32 unsigned bits; the block keeps the low 16.
+    format.nBlockAlign = static_cast<WORD>(uint32_t{channels} * bitsPerSample / 8);
     format.nAvgBytesPerSec = sampleRate * format.nBlockAlign;
     format.wBitsPerSample = bitsPerSample;
     format.cbSize = 0;

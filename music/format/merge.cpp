@@ -4,6 +4,7 @@
 #include "music/format/stream_strings.h"
 #include "music/format/stream_values.h"
 #include "music/music.h"
+#include "music/wrapping_int.h"
 
 #include <algorithm>
 #include <array>
@@ -15,10 +16,11 @@ namespace {
 constexpr int32_t RandomIdDigits = 4;
 
 // A stored index 0 named the stored song's default item, which the merge
-// drops; the engine's own default item (index 0) takes its place.
+// drops; the engine's own default item (index 0) takes its place. A damaged
+// file may store any index: the shift wraps in 32 bits.
 int32_t ShiftedIndex(int32_t storedIndex, int32_t countBefore)
 {
-    return storedIndex == 0 ? 0 : countBefore + storedIndex - 1;
+    return storedIndex == 0 ? 0 : WrapSub(WrapAdd(countBefore, storedIndex), 1);
 }
 
 // Walks the stored record from the stream's position and puts the stream

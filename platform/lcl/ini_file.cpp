@@ -251,8 +251,12 @@ int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ide
     const std::string text = ReadString(section, ident, {});
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
+    // One leading plus is taken; from_chars would read the sign after it.
+    if (first != last && *first == '+') {
         ++first;
+        if (first != last && *first == '-')
+            return defaultValue;
+    }
     int32_t value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last || first == last)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -23,12 +24,24 @@ struct WordCase {
 TEST(WordHelpers, WordPositionAndExtractWordAt)
 {
     const WordCase cases[] = {
-        {"ab,cd", 1, 1, 2, "ab"},     {"ab,cd", 2, 4, 5, "cd"},    {"ab,cd", 3, 6, missing, ""},
-        {"ab,cd", -1, 4, 5, "cd"},    {"ab,cd", -2, 1, 2, "ab"},   {"ab,cd", -3, missing, 0, ""},
-        {"ab,cd", 0, 6, missing, ""}, {"ab,", 2, 4, missing, ""},  {"ab,", -1, 4, 3, ""},
-        {",ab", 1, 1, 0, ""},         {",ab", -2, missing, 0, ""}, {"a,,b", 2, 3, 2, ""},
-        {"a,,b", 3, 4, 4, "b"},       {"abc", 1, 1, 3, "abc"},     {"abc", -1, 1, 3, "abc"},
+        {"ab,cd", 1, 1, 2, "ab"},
+        {"ab,cd", 2, 4, 5, "cd"},
+        {"ab,cd", 3, 6, missing, ""},
+        {"ab,cd", -1, 4, 5, "cd"},
+        {"ab,cd", -2, 1, 2, "ab"},
+        {"ab,cd", -3, missing, 0, ""},
+        {"ab,cd", 0, 6, missing, ""},
+        {"ab,", 2, 4, missing, ""},
+        {"ab,", -1, 4, 3, ""},
+        {",ab", 1, 1, 0, ""},
+        {",ab", -2, missing, 0, ""},
+        {"a,,b", 2, 3, 2, ""},
+        {"a,,b", 3, 4, 4, "b"},
+        {"abc", 1, 1, 3, "abc"},
+        {"abc", -1, 1, 3, "abc"},
         {"", 1, 1, missing, ""},
+        {"ab,cd", INT32_MIN, missing, 0, ""},
+        {"ab,cd", INT32_MAX, 6, missing, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "S='" << c.s << "' N=" << c.n);
@@ -49,8 +62,8 @@ TEST(WordHelpers, ExtractFromWord)
     const struct {
         int32_t n;
         const char* result;
-    } cases[] = {{1, "ab,cd,ef"},  {2, "cd,ef"},  {3, "ef"},  {4, ""}, {0, ""},
-                 {-1, "ab,cd,ef"}, {-2, "ab,cd"}, {-3, "ab"}, {-4, ""}};
+    } cases[] = {{1, "ab,cd,ef"}, {2, "cd,ef"}, {3, "ef"}, {4, ""},         {0, ""},        {-1, "ab,cd,ef"},
+                 {-2, "ab,cd"},   {-3, "ab"},   {-4, ""},  {INT32_MIN, ""}, {INT32_MAX, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(ExtractFromWord("ab,cd,ef", c.n, comma, false), c.result) << "N=" << c.n;
 }

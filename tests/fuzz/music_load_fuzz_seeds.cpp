@@ -1,7 +1,10 @@
 // Writes the fuzzer's first inputs into the folder named on the command line:
-// a default song without its sine wave and the small song of the format tests.
+// a default song without its sine wave, the small song of the format tests,
+// and the small song with its tracks' indices at the 32-bit limits, which
+// a merge shifts.
 #include "tests/music/format_song.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -25,5 +28,11 @@ int main(int argc, char** argv)
     plain->Instruments->Items(0)->FreeSamples();
     WriteSeed(argv[1], "plain.Music", *plain);
     WriteSeed(argv[1], "small.Music", *NewSmallSong());
+    auto extreme = NewSmallSong();
+    for (int32_t index = 0; index < extreme->Tracks->CountOf(-1); ++index) {
+        extreme->Tracks->Items(index)->InstrumentIndex = INT32_MAX;
+        extreme->Tracks->Items(index)->SystemIndex = INT32_MAX;
+    }
+    WriteSeed(argv[1], "extreme.Music", *extreme);
     return 0;
 }

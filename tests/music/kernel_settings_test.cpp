@@ -74,6 +74,7 @@ TEST_F(KernelSettingsTest, ValuesAreReadCutToTheirWidthCheckedAndWrittenBack)
         {"rate too high", "SampleRate=48100", -1, -1, 16, 2, 8000, 6, 80, "SampleRate=8000"},
         {"rate too low", "SampleRate=99", -1, -1, 16, 2, 8000, 6, 80, "SampleRate=8000"},
         {"letters", "SampleRate=fast\nBufferCount=x2", -1, -1, 16, 2, 8000, 6, 80, "SampleRate=8000"},
+        {"one sign only", "woDevice=+-5\nBufferCount=+5", -1, -1, 16, 2, 8000, 5, 80, "woDevice=-1"},
         {"devices", "woDevice=3\nwiDevice=0", 3, 0, 16, 2, 8000, 6, 80, "woDevice=3"},
         {"8 bits refused", "BitsPerSample=8", -1, -1, 16, 2, 8000, 6, 80, "BitsPerSample=16"},
         {"272 bits cut to 16", "BitsPerSample=272", -1, -1, 16, 2, 8000, 6, 80, "BitsPerSample=16"},

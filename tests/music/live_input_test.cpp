@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,7 +43,16 @@ TEST_F(LiveInput, KeyRangeBoundsBelongToTheRange)
         int32_t pitch;
         int32_t octave;
         bool routed;
-    } cases[] = {{0, 4, true}, {0, 5, true}, {1, 5, false}, {11, 3, false}, {-1, 0, true}, {-1, 9, true}};
+    } cases[] = {{0, 4, true},
+                 {0, 5, true},
+                 {1, 5, false},
+                 {11, 3, false},
+                 {-1, 0, true},
+                 {-1, 9, true},
+                 {4, INT32_MAX, false},
+                 {0, INT32_MIN, false},
+                 // The key is taken in 32 bits, wrapping: 12 x 357913941 is -4.
+                 {56, 357913941, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " octave " << c.octave);
         track.ClearEvents();

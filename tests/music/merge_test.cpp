@@ -2,9 +2,11 @@
 
 #include "music/format/stream_values.h"
 #include "platform/wince/tick_count.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -103,6 +105,41 @@ TEST_F(Merge, ItemsAreAppendedWithShiftedIndicesAndTheEngineKeepsItsSettings)
     EXPECT_EQ(music->MasterSynth.Params.Volume, 128);
     EXPECT_FALSE(music->Modified);
 }
+
+// The engine of the fixture has 3 instruments and 1 tuning system; the stored
+// track holds Stored as its instrument and its system index. Indices far out
+// of range come from damaged or crafted files and shift in 32 bits, wrapping.
+struct ShiftCase : NamedCase {
+    int32_t stored;
+    int32_t instrumentIndex;
+    int32_t systemIndex;
+};
+
+class MergedIndex : public Merge, public testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(MergedIndex, NamesTheAppendedItem)
+{
+    const ShiftCase& c = GetParam();
+    auto song = NewEngine();
+    TTrack& stored = *song->Tracks->Items(song->Tracks->AddItem(5));
+    stored.InstrumentIndex = c.stored;
+    stored.SystemIndex = c.stored;
+    auto stream = StreamOf(RecordOf(*song));
+    music->MergeFromStream(*stream);
+    ASSERT_EQ(music->Tracks->CountOf(-1), 2);
+    EXPECT_EQ(music->Tracks->Items(1)->InstrumentIndex, c.instrumentIndex);
+    EXPECT_EQ(music->Tracks->Items(1)->SystemIndex, c.systemIndex);
+}
+
+const ShiftCase kShiftCases[] = {
+    {{"DefaultItem"}, 0, 0, 0},
+    {{"FirstStoredItem"}, 1, 3, 1},
+    {{"MinusOne"}, -1, 1, -1},
+    {{"Highest"}, INT32_MAX, INT32_MIN + 1, INT32_MAX},
+    {{"Lowest"}, INT32_MIN, INT32_MIN + 2, INT32_MIN},
+};
+
+INSTANTIATE_TEST_SUITE_P(StoredIndices, MergedIndex, testing::ValuesIn(kShiftCases), CaseName());
 
 TEST_F(Merge, ASongOfDefaultItemsAddsOnlyTheNewSectionRecord)
 {

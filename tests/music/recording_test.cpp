@@ -1,9 +1,12 @@
 #include "app/random.h"
 #include "music/kernel_settings.h"
 #include "music/music.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,31 +27,51 @@ protected:
     TTrack* track = nullptr;
 };
 
-TEST_F(Recording, NoteOffClosesThePairWithAFreshIdAndTheMinimumLength)
+// Song time is a 32-bit clock that wraps, so a duration is the wrapped
+// difference of two times; so is the stored pitch, Pitch + 12 x Octave.
+struct NoteCase : NamedCase {
+    int32_t onTime;
+    int32_t offTime;
+    int32_t duration;
+    int32_t pitch;
+    int32_t octave;
+    int32_t storedPitch;
+};
+
+class RecordedNote : public Recording, public testing::WithParamInterface<NoteCase> {};
+
+TEST_P(RecordedNote, NoteOffClosesThePairWithAFreshIdAndTheMinimumLength)
 {
-    const struct {
-        int32_t offTime;
-        int32_t duration;
-    } cases[] = {{1050, 100}, {1250, 249}, {1101, 100}, {1102, 101}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.offTime);
-        track->ClearEvents();
-        track->RecordEvent(1000, ekNoteOn, 7, 4, 5, 100);
-        track->RecordEvent(c.offTime, ekNoteOff, 7, 4, 5, 90);
-        ASSERT_EQ(track->EventCount(), 2);
-        EXPECT_EQ(Event(0).Kind, ekNoteOn);
-        EXPECT_EQ(Event(0).Pitch, 64);
-        EXPECT_EQ(Event(0).Duration, c.duration);
-        EXPECT_EQ(Event(1).Kind, ekNoteOff);
-        EXPECT_EQ(Event(1).Pitch, 64);
-        EXPECT_EQ(Event(1).Time, c.offTime);
-        EXPECT_EQ(Event(1).Duration, -1);
-        EXPECT_EQ(Event(1).Velocity, 90);
-        EXPECT_EQ(Event(0).Id, Event(1).Id);
-        EXPECT_NE(Event(0).Id, 7);
-        EXPECT_GE(Event(0).Id, 0);
-    }
+    const NoteCase& c = GetParam();
+    track->RecordEvent(c.onTime, ekNoteOn, 7, c.pitch, c.octave, 100);
+    track->RecordEvent(c.offTime, ekNoteOff, 7, c.pitch, c.octave, 90);
+    ASSERT_EQ(track->EventCount(), 2);
+    EXPECT_EQ(Event(0).Kind, ekNoteOn);
+    EXPECT_EQ(Event(0).Pitch, c.storedPitch);
+    EXPECT_EQ(Event(0).Duration, c.duration);
+    EXPECT_EQ(Event(1).Kind, ekNoteOff);
+    EXPECT_EQ(Event(1).Pitch, c.storedPitch);
+    EXPECT_EQ(Event(1).Time, c.offTime);
+    EXPECT_EQ(Event(1).Duration, -1);
+    EXPECT_EQ(Event(1).Velocity, 90);
+    EXPECT_EQ(Event(0).Id, Event(1).Id);
+    EXPECT_NE(Event(0).Id, 7);
+    EXPECT_GE(Event(0).Id, 0);
 }
+
+const NoteCase kNoteCases[] = {
+    {{"RaisedToTheMinimum"}, 1000, 1050, 100, 4, 5, 64},
+    {{"Long"}, 1000, 1250, 249, 4, 5, 64},
+    {{"JustBelowTheMinimum"}, 1000, 1101, 100, 4, 5, 64},
+    {{"JustAboveTheMinimum"}, 1000, 1102, 101, 4, 5, 64},
+    {{"AcrossTheClockWrap"}, INT32_MAX - 99, INT32_MIN + 200, 299, 4, 5, 64},
+    // A loaded note-on far back: the wrapped difference is negative.
+    {{"MoreThanHalfTheClockApart"}, INT32_MIN + 10, 1000, 100, 4, 5, 64},
+    {{"HighestOctave"}, 1000, 1250, 249, 4, INT32_MAX, -8},
+    {{"LowestOctave"}, 1000, 1250, 249, 4, INT32_MIN, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Notes, RecordedNote, testing::ValuesIn(kNoteCases), CaseName());
 
 TEST_F(Recording, TwoNoteOnsWithOneLiveIdCloseLatestFirstAndAClosedPairTakesNoMore)
 {
@@ -128,6 +151,43 @@ TEST_F(Recording, AudioGrowsTheOpenEventAndClosesItPastTheLimit)
     track->RecordAudio(4020, ekNoteOff, 0, nullptr, 0, 128);
     EXPECT_EQ(track->EventCount(), 4);
 }
+
+// A buffer of no frames may come without data.
+struct AudioCase : NamedCase {
+    int32_t openTime;
+    int32_t openFrames;
+    int32_t nextTime;
+    int32_t nextFrames;
+    int32_t duration;
+    int32_t length;
+};
+
+class RecordedAudio : public Recording, public testing::WithParamInterface<AudioCase> {};
+
+TEST_P(RecordedAudio, TheOpenEventsDurationFollowsThePosition)
+{
+    const AudioCase& c = GetParam();
+    track->Kind = tkAudio;
+    const auto frames = Frames(std::max(c.openFrames, c.nextFrames), 5);
+    auto data = [&](int32_t count) { return count == 0 ? nullptr : frames.data(); };
+    track->RecordAudio(c.openTime, ekAudio, 9, data(c.openFrames), c.openFrames, 128);
+    track->RecordAudio(c.nextTime, ekAudio, 9, data(c.nextFrames), c.nextFrames, 128);
+    ASSERT_EQ(track->EventCount(), 1);
+    ASSERT_NE(Event(0).Wave, nullptr);
+    EXPECT_EQ(Event(0).Time, c.openTime);
+    EXPECT_EQ(Event(0).Duration, c.duration);
+    EXPECT_EQ(Event(0).Wave->Length, c.length);
+}
+
+const AudioCase kAudioCases[] = {
+    {{"TenMsLater"}, 1000, 80, 1010, 80, 10, 160},
+    {{"AcrossTheClockWrap"}, INT32_MAX - 4, 80, INT32_MIN + 5, 80, 10, 160},
+    {{"HalfTheClockApart"}, INT32_MIN, 80, 1000, 80, INT32_MIN + 1000, 160},
+    {{"OpenedWithoutData"}, 1000, 0, 1010, 80, 10, 80},
+    {{"NothingAppended"}, 1000, 80, 1010, 0, 10, 80},
+};
+
+INSTANTIATE_TEST_SUITE_P(Buffers, RecordedAudio, testing::ValuesIn(kAudioCases), CaseName());
 
 TEST_F(Recording, ANonAudioEventOnAnEmptyAudioTrackIsDropped)
 {

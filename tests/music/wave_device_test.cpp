@@ -101,19 +101,28 @@ struct FormatCase {
     uint16_t bits;
     uint16_t blockAlign;
     uint32_t bytesPerSecond;
+    bool playable;
 };
 
+// The record is filled whether or not the device takes the format.
 TEST_F(WaveDevice, OpenFillsThePcmFormatFromChannelsRateAndBits)
 {
-    const FormatCase cases[] = {{2, 8000, 16, 4, 32000}, {1, 11025, 8, 1, 11025}, {2, 44100, 16, 4, 176400}};
+    const FormatCase cases[] = {
+        {2, 8000, 16, 4, 32000, true},
+        {1, 11025, 8, 1, 11025, true},
+        {2, 44100, 16, 4, 176400, true},
+        // The low 16 bits of 65535 x 65535 div 8, and the low 32 bits of the rate times that.
+        {65535, 0xFFFFFFFF, 65535, 49152, 0xFFFF4000, false},
+    };
     for (const FormatCase& c : cases) {
-        SCOPED_TRACE(c.rate);
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.rate << " Hz, " << c.bits << " bits");
+        const MMRESULT opened = c.playable ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
         TWaveDevice out{};
-        ASSERT_EQ(out.OpenOut(c.channels, c.rate, c.bits, -1, listener.Callback(), Tag), MMSYSERR_NOERROR);
+        ASSERT_EQ(out.OpenOut(c.channels, c.rate, c.bits, -1, listener.Callback(), Tag), opened);
         TWaveDevice in{};
-        ASSERT_EQ(in.OpenIn(c.channels, c.rate, c.bits, -1, listener.Callback(), Tag), MMSYSERR_NOERROR);
+        ASSERT_EQ(in.OpenIn(c.channels, c.rate, c.bits, -1, listener.Callback(), Tag), opened);
         for (TWaveDevice* device : {&out, &in}) {
-            const WAVEFORMATEX format = TestWaveDevice(device->Handle)->Format;
+            const WAVEFORMATEX& format = device->Format;
             EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
             EXPECT_EQ(format.nChannels, c.channels);
             EXPECT_EQ(format.nSamplesPerSec, c.rate);
@@ -121,10 +130,15 @@ TEST_F(WaveDevice, OpenFillsThePcmFormatFromChannelsRateAndBits)
             EXPECT_EQ(format.nAvgBytesPerSec, c.bytesPerSecond);
             EXPECT_EQ(format.wBitsPerSample, c.bits);
             EXPECT_EQ(format.cbSize, 0);
-            EXPECT_EQ(std::memcmp(&format, &device->Format, sizeof format), 0);
+            if (c.playable) {
+                const WAVEFORMATEX given = TestWaveDevice(device->Handle)->Format;
+                EXPECT_EQ(std::memcmp(&given, &format, sizeof format), 0);
+            }
         }
-        EXPECT_EQ(out.CloseOut(), MMSYSERR_NOERROR);
-        EXPECT_EQ(in.CloseIn(), MMSYSERR_NOERROR);
+        if (c.playable) {
+            EXPECT_EQ(out.CloseOut(), MMSYSERR_NOERROR);
+            EXPECT_EQ(in.CloseIn(), MMSYSERR_NOERROR);
+        }
     }
 }
 

@@ -51,6 +51,9 @@ TEST_F(IniFileTest, ReadsWholeNumbersAndRefusesEverythingElse)
         {"", -99},
         {"0x10", -99},
         {"- 1", -99},
+        {"+-5", -99},
+        {"++5", -99},
+        {"-+5", -99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
