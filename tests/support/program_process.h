@@ -2,6 +2,7 @@
 #include "platform/host/device_state.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/child_process.h"
+#include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -118,4 +120,30 @@ inline std::vector<std::string> Only(const std::vector<std::string>& changes, co
         if (change.rfind(subject + " ", 0) == 0)
             only.push_back(change.substr(subject.size() + 1));
     return only;
+}
+
+// Pid's first activation is done (the start and the activation each raise
+// the thread's priority), also when its window cannot be found because
+// another copy does not answer.
+inline bool WaitUntilActivated(int pid, Clock::time_point deadline = After(StartTimeoutMs))
+{
+    return WaitFor([&] { return Only(ChangesBy(pid), "priority").size() >= 2; }, deadline);
+}
+
+// True while another process holds the lock on Path.
+inline bool LockedElsewhere(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0)
+        close(fd);
+    return held;
+}
+
+// The process state letter of Pid ('T' once stopped), or '?'.
+inline char StateOf(int pid)
+{
+    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
 }
