@@ -243,13 +243,8 @@ TEST_P(OddWindowLock, StillLetsExactlyOneOfManyCopiesRun)
     GetParam().make(lock, target);
     const std::string before = ReadTextFile(target);
 
-    int gate[2] = {-1, -1};
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
-    std::vector<std::unique_ptr<Program>> copies;
-    for (int i = 0; i < Copies; ++i)
-        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate, outside.File(std::to_string(i))));
-    close(gate[0]);
-    close(gate[1]); // all start at once
+    const auto copies = StartAtOnce(Copies, [&](int i) { return outside.File(std::to_string(i)); });
+    ASSERT_EQ(copies.size(), static_cast<size_t>(Copies));
 
     // One deadline for all the waits.
     const auto deadline = After(StartTimeoutMs);

@@ -250,13 +250,8 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
     constexpr int Copies = 20;
     // One limit for the whole storm, however many copies hang.
     const auto deadline = After(StartTimeoutMs);
-    int gate[2] = {-1, -1};
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
-    std::vector<std::unique_ptr<Program>> copies;
-    for (int i = 0; i < Copies; ++i)
-        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate));
-    close(gate[0]);
-    close(gate[1]); // all start at once
+    const auto copies = StartAtOnce(Copies);
+    ASSERT_EQ(copies.size(), static_cast<size_t>(Copies));
     const HWND window = WaitUntilActive(deadline);
     ASSERT_NE(window, 0u);
     const int first = static_cast<int>(window >> 32);
@@ -356,13 +351,8 @@ TEST_P(StuckWindowLock, LetsExactlyOneCopyRunAndTheOthersForwardToIt)
         stopped = StartStoppedWhileItHoldsTheLookup(device);
         ASSERT_TRUE(stopped) << "no copy could be stopped while it held windows.lock";
     }
-    int gate[2] = {-1, -1};
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
-    std::vector<std::unique_ptr<Program>> copies;
-    for (int i = 0; i < count; ++i)
-        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate));
-    close(gate[0]);
-    close(gate[1]); // all start at once
+    const auto copies = StartAtOnce(count);
+    ASSERT_EQ(copies.size(), static_cast<size_t>(count));
     const auto deadline = After(LookupLockLimitMs + StartTimeoutMs);
     if (held >= 0) {
         const int waiting = copies.front()->Pid();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/file.h>
@@ -86,6 +87,22 @@ public:
 private:
     TChildProcess process_;
 };
+
+// Count copies of the program, started at once, each with its stderr in
+// StderrFile(its number) when that is given; none when they cannot be.
+inline std::vector<std::unique_ptr<Program>> StartAtOnce(int count,
+                                                         const std::function<std::string(int)>& stderrFile = {})
+{
+    std::vector<std::unique_ptr<Program>> copies;
+    int gate[2] = {-1, -1};
+    if (pipe2(gate, O_CLOEXEC) != 0)
+        return copies;
+    for (int i = 0; i < count; ++i)
+        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate, stderrFile ? stderrFile(i) : ""));
+    close(gate[0]);
+    close(gate[1]); // all start at once
+    return copies;
+}
 
 // The program's window once its first activation is done (the caption then
 // holds the title as written).
