@@ -20,6 +20,8 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
         // together, one runs and the others find it.
         LockWindowLookup([] { return Application.Terminated(); });
         const HWND found = Application.Terminated() ? 0 : FindWindowW(u"Window", ATitle.c_str());
+        if (found != 0 || Application.Terminated())
+            ReleaseWindowLookup(); // this copy shows no window for others to find
         if (found != 0) {
             if (IsWindowVisible(found)) {
                 SetForegroundWindow(found);

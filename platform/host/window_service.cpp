@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +38,16 @@ constexpr int AcceptPauseMs = 200;
 
 // How long a start waits for the copies started before it to show their windows.
 constexpr int LookupLockLimitMs = 15000;
+// Between two tries for a lock another process holds: short at first, as
+// a start holds it for a moment, then long enough for a wait of seconds to
+// cost next to nothing, and short enough for an end asked for to come soon.
+constexpr int LookupLockFirstPollMs = 5;
+constexpr int LookupLockLongestPollMs = 100;
+// The lookup's locks, in turn: a start that waits past the limit for one
+// (its holder stopped or hung before its window could be found) takes the
+// next, so that the starts that gave up on a stuck holder still look one at
+// a time. Past the last one they look without a lock.
+const char* const LookupLockFiles[] = {"windows.lock", "windows.late.lock"};
 
 int openConnections = 0;
 WindowRequestHandler requestHandler = nullptr;
@@ -47,13 +58,6 @@ int listener = -1;
 QSocketNotifier* listenerNotifier = nullptr;
 bool started = false;
 int lookupLock = -1;
-
-void ReleaseWindowLookup()
-{
-    if (lookupLock >= 0)
-        close(lookupLock); // also releases the lock
-    lookupLock = -1;
-}
 
 // At the message loop's next turn this process answers lookups, so the next
 // copy may look.
@@ -171,30 +175,53 @@ void AcceptClients(int listener, QSocketNotifier& notifier)
     }
 }
 
+enum class LockWait { Taken, TimedOut, GivenUp };
+
+LockWait WaitForLookupLock(int fd, const std::function<bool()>& giveUp)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookupLockLimitMs);
+    int pause = LookupLockFirstPollMs;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || (giveUp && giveUp()))
+            return LockWait::GivenUp;
+        if (std::chrono::steady_clock::now() > deadline)
+            return LockWait::TimedOut;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = std::min(pause * 2, LookupLockLongestPollMs);
+    }
+    return LockWait::Taken;
+}
+
 } // namespace
 
 void LockWindowLookup(const std::function<bool()>& giveUp)
 {
     if (lookupLock >= 0)
         return;
-    // Should the lock file not serve, the windows' own folder stands in: the
-    // device folder is the device lock's stand-in, which a start also takes.
-    lookupLock = OpenDeviceLockFile(DeviceFile("windows.lock"), WindowSocketFolder());
-    if (lookupLock < 0)
-        return;
-    // A copy that hangs before its window exists must not keep every later
-    // start waiting: past the limit they look without the lock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookupLockLimitMs);
-    while (flock(lookupLock, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline ||
-            (giveUp && giveUp())) {
-            ReleaseWindowLookup();
+    for (const char* name : LookupLockFiles) {
+        // Should the lock file not serve, the windows' own folder stands in:
+        // the device folder is the device lock's stand-in, which a start
+        // also takes.
+        lookupLock = OpenDeviceLockFile(DeviceFile(name), WindowSocketFolder());
+        if (lookupLock < 0)
+            return;
+        const LockWait wait = WaitForLookupLock(lookupLock, giveUp);
+        if (wait == LockWait::Taken) {
+            if (started)
+                ReleaseWindowLookupWhenServing();
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ReleaseWindowLookup();
+        if (wait == LockWait::GivenUp)
+            return;
     }
-    if (started)
-        ReleaseWindowLookupWhenServing();
+}
+
+void ReleaseWindowLookup()
+{
+    if (lookupLock >= 0)
+        close(lookupLock); // also releases the lock
+    lookupLock = -1;
 }
 
 void StartWindowService(WindowRequestHandler handler)

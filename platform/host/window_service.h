@@ -15,9 +15,14 @@ void StartWindowService(WindowRequestHandler handler);
 
 // Takes the device's window lock, waiting for it, and holds it until this
 // process has a window that other processes can reach and its message loop
-// has turned once (or until the process ends). A copy that looks for another
-// copy's window under this lock and then publishes its own does both as one
-// step: of many copies started together, exactly one finds none. After 15 s
-// of waiting (a copy that never shows its window) it goes on without it, and
-// at once once GiveUp says so (the program is being ended).
+// has turned once (or until the process ends, or it is released). A copy
+// that looks for another copy's window under this lock and then publishes
+// its own does both as one step: of many copies started together, exactly
+// one finds none. After 15 s of waiting (a copy that never shows its window)
+// it takes turns instead with the others that gave up, on a second lock;
+// after 15 s more it goes on without one. It stops waiting at once once
+// GiveUp says so (the program is being ended).
 void LockWindowLookup(const std::function<bool()>& giveUp = {});
+
+// Lets the next copy look at once: this one publishes no window.
+void ReleaseWindowLookup();

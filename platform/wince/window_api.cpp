@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,48 +77,98 @@ bool IsSocket(const std::string& path)
     return S_ISSOCK(info.st_mode);
 }
 
-std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
+// A request sent to another process, its reply still to come.
+struct Asked {
+    int Pid;
+    int Fd;
+    std::string Bytes;
+};
+
+// Connects to Pid's socket and sends Request, without waiting: -1 when the
+// process cannot take it now (gone, or its queue full as it does not accept).
+int SendRequest(int pid, const std::string& request)
 {
     const WindowSocketAddress address(pid);
     if (!address.Valid() || !IsSocket(address.Path()))
-        return std::nullopt;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return std::nullopt;
-    std::optional<WindowReply> reply;
+        return -1;
     if (connect(fd, address.Address(), address.Length()) != 0) {
         if (errno == ECONNREFUSED)
             RemoveStaleSocket(pid, address.Path());
-    } else if (SendAll(fd, EncodeWindowRequest(request))) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
-        std::string bytes;
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
-            pollfd wait{fd, POLLIN, 0};
-            if (left <= 0 || TerminationRequested())
-                break;
-            const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, TerminationPollMs)));
-            if (ready < 0 && errno != EINTR)
-                break;
-            if (ready <= 0)
-                continue;
-            char chunk[1024];
-            const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            bytes.append(chunk, static_cast<size_t>(got));
-            bool error = false;
-            reply = DecodeWindowReply(bytes, error);
-            if (reply || error)
-                break;
-        }
+    } else if (SendAll(fd, request)) {
+        return fd;
     }
     close(fd);
-    return reply;
+    return -1;
+}
+
+// Reads what the asked process sent; true once the call is done (its reply
+// complete, broken or cut off), with Reply set when it was whole.
+bool ReadReply(Asked& call, std::optional<WindowReply>& reply)
+{
+    char chunk[1024];
+    const ssize_t got = recv(call.Fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return false;
+    if (got <= 0)
+        return true;
+    call.Bytes.append(chunk, static_cast<size_t>(got));
+    bool error = false;
+    reply = DecodeWindowReply(call.Bytes, error);
+    return reply || error;
+}
+
+// Asks every process of Pids at once and gives the first reply that Wanted
+// takes, with the process that sent it (of replies that come together, the
+// lowest process id's). Each has ReplyTimeoutMs to answer, so one that does
+// not answer holds up only a caller that has no other answer to take.
+std::optional<std::pair<int, WindowReply>> AskAtOnce(const std::vector<int>& pids, const WindowRequest& request,
+                                                     bool (*wanted)(const WindowReply&))
+{
+    const std::string bytes = EncodeWindowRequest(request);
+    std::vector<Asked> calls;
+    for (const int pid : pids)
+        if (const int fd = SendRequest(pid, bytes); fd >= 0)
+            calls.push_back({pid, fd, {}});
+    std::optional<std::pair<int, WindowReply>> answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+    std::vector<pollfd> waits;
+    while (!answer && !calls.empty() && !TerminationRequested()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        waits.clear();
+        for (const Asked& call : calls)
+            waits.push_back({call.Fd, POLLIN, 0});
+        const int ready =
+            poll(waits.data(), waits.size(), static_cast<int>(std::min<int64_t>(left, TerminationPollMs)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        std::vector<Asked> waiting;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            std::optional<WindowReply> reply;
+            if (waits[i].revents == 0 || !ReadReply(calls[i], reply)) {
+                waiting.push_back(std::move(calls[i]));
+                continue;
+            }
+            close(calls[i].Fd);
+            if (reply && !answer && wanted(*reply))
+                answer.emplace(calls[i].Pid, std::move(*reply));
+        }
+        calls = std::move(waiting);
+    }
+    for (const Asked& call : calls)
+        close(call.Fd);
+    return answer;
+}
+
+std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
+{
+    const auto answer = AskAtOnce({pid}, request, [](const WindowReply&) { return true; });
+    return answer ? std::optional<WindowReply>(answer->second) : std::nullopt;
 }
 
 std::optional<WindowReply> Call(int pid, const WindowRequest& request)
@@ -170,15 +222,14 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
     request.Op = WindowOp::Find;
     request.ClassName = TextOf(className);
     request.Text = TextOf(windowName);
-    std::vector<int> pids = {static_cast<int>(getpid())};
-    const auto others = OtherWindowProcesses();
-    pids.insert(pids.end(), others.begin(), others.end());
-    for (const int pid : pids) {
-        const auto reply = Call(pid, request);
-        if (reply && reply->Result && reply->Window != 0)
-            return HandleOf(pid, reply->Window);
-    }
-    return 0;
+    const auto isFound = [](const WindowReply& reply) { return reply.Result != 0 && reply.Window != 0; };
+    const WindowReply own = ExecuteWindowRequest(request);
+    if (isFound(own))
+        return HandleOf(static_cast<int>(getpid()), own.Window);
+    // All at once: a copy that does not answer (stopped, or busy) keeps no
+    // lookup from finding another copy's window.
+    const auto other = AskAtOnce(OtherWindowProcesses(), request, isFound);
+    return other ? HandleOf(other->first, other->second.Window) : 0;
 }
 
 BOOL IsWindowVisible(HWND window)

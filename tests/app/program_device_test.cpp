@@ -49,31 +49,6 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-// Pid's first activation is done (the start and the activation each raise
-// the thread's priority), also when its window cannot be found because
-// another copy does not answer.
-bool WaitUntilActivated(int pid)
-{
-    return WaitFor([&] { return Only(ChangesBy(pid), "priority").size() >= 2; });
-}
-
-// True while another process holds the lock on Path.
-bool LockedElsewhere(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (fd >= 0)
-        close(fd);
-    return held;
-}
-
-char StateOf(int pid)
-{
-    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto nameEnd = stat.rfind(')');
-    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
-}
-
 // Stops Pid (SIGSTOP) at a moment it holds none of the device's locks, as a
 // copy stopped at any other moment would hold up every other start.
 bool StopWhileIdle(int pid, const TestDeviceFolder& device)
@@ -268,13 +243,8 @@ TEST_P(OddWindowLock, StillLetsExactlyOneOfManyCopiesRun)
     GetParam().make(lock, target);
     const std::string before = ReadTextFile(target);
 
-    int gate[2] = {-1, -1};
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
-    std::vector<std::unique_ptr<Program>> copies;
-    for (int i = 0; i < Copies; ++i)
-        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate, outside.File(std::to_string(i))));
-    close(gate[0]);
-    close(gate[1]); // all start at once
+    const auto copies = StartAtOnce(Copies, [&](int i) { return outside.File(std::to_string(i)); });
+    ASSERT_EQ(copies.size(), static_cast<size_t>(Copies));
 
     // One deadline for all the waits.
     const auto deadline = After(StartTimeoutMs);

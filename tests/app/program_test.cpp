@@ -5,6 +5,7 @@
 #include "platform/wince/registry_store.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/auto_orientation.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/program_process.h"
@@ -26,8 +27,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -247,13 +250,8 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
     constexpr int Copies = 20;
     // One limit for the whole storm, however many copies hang.
     const auto deadline = After(StartTimeoutMs);
-    int gate[2] = {-1, -1};
-    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
-    std::vector<std::unique_ptr<Program>> copies;
-    for (int i = 0; i < Copies; ++i)
-        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate));
-    close(gate[0]);
-    close(gate[1]); // all start at once
+    const auto copies = StartAtOnce(Copies);
+    ASSERT_EQ(copies.size(), static_cast<size_t>(Copies));
     const HWND window = WaitUntilActive(deadline);
     ASSERT_NE(window, 0u);
     const int first = static_cast<int>(window >> 32);
@@ -277,6 +275,129 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
     }
     EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back";
 }
+
+// The processor time that Pid has used so far, in clock ticks.
+long CpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field); // user and system time
+    return ticks;
+}
+
+// True once Pid, the program by now and no longer the test's child that
+// starts it, has File open.
+bool ProgramHasOpen(int pid, const std::string& file)
+{
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(process + "/exe", ignored) != std::filesystem::canonical(ZANDROVEL_PROGRAM))
+        return false;
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored))
+        if (std::filesystem::read_symlink(entry.path(), ignored) == file)
+            return true;
+    return false;
+}
+
+// How long a start waits for windows.lock before it gives up on the holder.
+constexpr int LookupLockLimitMs = 15000;
+
+// Starts a copy and stops it (SIGSTOP) in its start-up once its window's
+// socket is there and before its message loop has turned: it holds
+// windows.lock (though not device.lock), and its socket never answers.
+std::unique_ptr<Program> StartStoppedWhileItHoldsTheLookup(const TestDeviceFolder& device)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto copy = std::make_unique<Program>();
+        const std::string socket = WindowSocketPath(copy->Pid());
+        struct stat info {};
+        if (!WaitFor([&] { return lstat(socket.c_str(), &info) == 0; }))
+            return nullptr;
+        kill(copy->Pid(), SIGSTOP);
+        if (WaitFor([&] { return StateOf(copy->Pid()) == 'T'; }) && LockedElsewhere(device.File("windows.lock")) &&
+            !LockedElsewhere(device.File("device.lock")))
+            return copy;
+        kill(copy->Pid(), SIGCONT); // too late: try again
+        copy->Terminate();
+    }
+    return nullptr;
+}
+
+enum class LookupHolder { AnotherProcess, StoppedCopy };
+
+struct StuckLookupCase : NamedCase {
+    LookupHolder holder;
+    int copies;
+};
+
+class StuckWindowLock : public ProgramTest, public testing::WithParamInterface<StuckLookupCase> {};
+
+// Starts give up on a holder of windows.lock that never lets go, and then
+// still look one at a time: exactly one more copy runs, within the limit.
+TEST_P(StuckWindowLock, LetsExactlyOneCopyRunAndTheOthersForwardToIt)
+{
+    const int count = GetParam().copies;
+    int held = -1;
+    std::unique_ptr<Program> stopped;
+    if (GetParam().holder == LookupHolder::AnotherProcess) {
+        held = open(device.File("windows.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+    } else {
+        stopped = StartStoppedWhileItHoldsTheLookup(device);
+        ASSERT_TRUE(stopped) << "no copy could be stopped while it held windows.lock";
+    }
+    const auto copies = StartAtOnce(count);
+    ASSERT_EQ(copies.size(), static_cast<size_t>(count));
+    const auto deadline = After(LookupLockLimitMs + StartTimeoutMs);
+    if (held >= 0) {
+        const int waiting = copies.front()->Pid();
+        ASSERT_TRUE(WaitFor([&] { return ProgramHasOpen(waiting, device.File("windows.lock")); }));
+        const long before = CpuTicks(waiting);
+        std::this_thread::sleep_for(std::chrono::seconds(10)); // of the 15 s it waits
+        EXPECT_LT(CpuTicks(waiting) - before, sysconf(_SC_CLK_TCK) / 10) << "over 1 % of a core while it waits";
+    }
+
+    const auto stillRunning = [&] {
+        std::vector<Program*> running;
+        for (auto& copy : copies)
+            if (!copy->Wait(Clock::now()))
+                running.push_back(copy.get());
+        return running;
+    };
+    WaitFor([&] { return stillRunning().size() <= 1; }, deadline);
+    const auto running = stillRunning();
+    ASSERT_EQ(running.size(), 1u) << "of " << count << " copies started while the holder is stuck";
+    const int runner = running.front()->Pid();
+    EXPECT_TRUE(WaitUntilActivated(runner, deadline)) << "it runs within the lookup's limit";
+    for (auto& copy : copies) {
+        if (copy->Pid() == runner)
+            continue;
+        EXPECT_EQ(copy->Wait(Clock::now()), 0) << "copy " << copy->Pid();
+        EXPECT_TRUE(ChangesBy(copy->Pid()).empty()) << "it changed nothing on the device";
+    }
+    EXPECT_EQ(Only(ChangesBy(runner), "foreground").size(), static_cast<size_t>(count - 1))
+        << "each of the others brought its window forward";
+
+    if (held >= 0)
+        close(held);
+    if (stopped) {
+        kill(stopped->Pid(), SIGCONT);
+        EXPECT_EQ(stopped->Terminate(), 0);
+    }
+    EXPECT_EQ(running.front()->Terminate(), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramTest, StuckWindowLock,
+    testing::Values(StuckLookupCase{{"AnotherProcessHoldsItForEver"}, LookupHolder::AnotherProcess, 1},
+                    StuckLookupCase{{"ACopyStoppedInItsStartUpHoldsIt"}, LookupHolder::StoppedCopy, 10}),
+    CaseName());
 
 TEST_F(ProgramTest, ASecondStartFindsTheFirstCopyOnADeviceFolderOfAnyPathLength)
 {
@@ -329,20 +450,6 @@ TEST_F(ProgramTest, ARunThatWasKilledIsPutRightByTheNextStart)
 } // namespace
 
 namespace {
-
-// The processor time that Pid has used so far, in clock ticks.
-long CpuTicks(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stol(field); // user and system time
-    return ticks;
-}
 
 size_t OpenHandles(int pid)
 {

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +80,76 @@ TEST(WindowApi, ALookupRemovesTheSocketsOfProcessesThatAreGoneOnly)
     EXPECT_FALSE(std::filesystem::exists(WindowSocketPath(gone))) << "the socket of a process that is gone";
     EXPECT_TRUE(std::filesystem::exists(WindowSocketPath(living.Pid())))
         << "a living process's socket that does not answer now";
+}
+
+// A listening socket in Pid's name, taking up to Queue connections that are
+// not accepted yet; -1 when it cannot be made.
+int ListenAs(int pid, int queue)
+{
+    const WindowSocketAddress address(pid);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && (bind(fd, address.Address(), address.Length()) != 0 || listen(fd, queue) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Answers every request on Listener at once, as a copy with one window,
+// Number, does.
+int AnswerAsOneWindow(int listener, uint32_t number)
+{
+    WindowReply found;
+    found.Result = 1;
+    found.Window = number;
+    const std::string reply = EncodeWindowReply(found);
+    for (;;) {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return 1;
+        std::string bytes;
+        bool error = false;
+        char chunk[256];
+        ssize_t got = 0;
+        while (!error && !DecodeWindowRequest(bytes, error) && (got = recv(fd, chunk, sizeof chunk, 0)) > 0)
+            bytes.append(chunk, static_cast<size_t>(got));
+        send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        close(fd);
+    }
+}
+
+TEST(WindowApi, ALookupNeitherWaitsForNorHangsOnACopyThatDoesNotAnswer)
+{
+    TestDeviceFolder device;
+    TChildProcess one([] {
+        pause();
+        return 0;
+    });
+    TChildProcess two([] {
+        pause();
+        return 0;
+    });
+    // The copy that does not answer (as a stopped one: its connections stay
+    // in its queue) comes first when the copies are asked in turn.
+    const int silent = std::min(one.Pid(), two.Pid());
+    const int serving = std::max(one.Pid(), two.Pid());
+    const int queue = ListenAs(silent, 2);
+    const int served = ListenAs(serving, 16);
+    ASSERT_GE(queue, 0);
+    ASSERT_GE(served, 0);
+    TChildProcess answering([served] { return AnswerAsOneWindow(served, 7); });
+
+    // Far more lookups than the silent copy's queue holds, each of which
+    // would wait out its reply time.
+    TChildProcess looking([serving] {
+        for (int i = 0; i < 20; ++i)
+            if (FindWindowW(u"Window", u"zandrovel") != ((static_cast<HWND>(serving) << 32) | 7))
+                return 1;
+        return 0;
+    });
+    EXPECT_EQ(looking.Wait(10000), 0) << "each lookup finds the window that answers, at once";
+    close(queue);
+    close(served);
 }
 
 // Only the user writes in the windows' folder, yet a link there could lead a

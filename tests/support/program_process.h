@@ -2,6 +2,7 @@
 #include "platform/host/device_state.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/child_process.h"
+#include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
 
 #include <chrono>
@@ -11,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +88,22 @@ private:
     TChildProcess process_;
 };
 
+// Count copies of the program, started at once, each with its stderr in
+// StderrFile(its number) when that is given; none when they cannot be.
+inline std::vector<std::unique_ptr<Program>> StartAtOnce(int count,
+                                                         const std::function<std::string(int)>& stderrFile = {})
+{
+    std::vector<std::unique_ptr<Program>> copies;
+    int gate[2] = {-1, -1};
+    if (pipe2(gate, O_CLOEXEC) != 0)
+        return copies;
+    for (int i = 0; i < count; ++i)
+        copies.push_back(std::make_unique<Program>(ZANDROVEL_PROGRAM, gate, stderrFile ? stderrFile(i) : ""));
+    close(gate[0]);
+    close(gate[1]); // all start at once
+    return copies;
+}
+
 // The program's window once its first activation is done (the caption then
 // holds the title as written).
 inline HWND WaitUntilActive(Clock::time_point deadline = After(StartTimeoutMs))
@@ -118,4 +137,30 @@ inline std::vector<std::string> Only(const std::vector<std::string>& changes, co
         if (change.rfind(subject + " ", 0) == 0)
             only.push_back(change.substr(subject.size() + 1));
     return only;
+}
+
+// Pid's first activation is done (the start and the activation each raise
+// the thread's priority), also when its window cannot be found because
+// another copy does not answer.
+inline bool WaitUntilActivated(int pid, Clock::time_point deadline = After(StartTimeoutMs))
+{
+    return WaitFor([&] { return Only(ChangesBy(pid), "priority").size() >= 2; }, deadline);
+}
+
+// True while another process holds the lock on Path.
+inline bool LockedElsewhere(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0)
+        close(fd);
+    return held;
+}
+
+// The process state letter of Pid ('T' once stopped), or '?'.
+inline char StateOf(int pid)
+{
+    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
 }
