@@ -6,6 +6,7 @@
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/tick_count.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,22 @@ TEST(ThreadPriority, IsRecordedPerThread)
         if (entry.Subject == "priority")
             journal.push_back(entry.Value);
     EXPECT_EQ(journal, (std::vector<std::string>{"7", "2"}));
+}
+
+TEST(DeviceJournal, StartsAfreshPastItsBoundAndKeepsTheOlderLines)
+{
+    TestDeviceFolder device;
+    const std::string journal = device.File("journal.txt");
+    std::string older;
+    while (older.size() <= static_cast<size_t>(DeviceJournalLimit))
+        older += "1 1 older 0\n";
+    WriteTextFile(journal, older);
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE));
+    const auto entries = ReadDeviceJournal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Subject, "priority");
+    EXPECT_EQ(ReadTextFile(journal + ".old"), older);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
 }
 
 TEST(NotificationLeds, FreshDeviceHasTwo)
