@@ -308,10 +308,9 @@ INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
 // ---- Links in the device folder ----
 
 enum class Link {
-    ToAFile,                   // a symbolic link to a file outside the device folder
-    ToNowhere,                 // a symbolic link that leads nowhere
-    SecondNameOfAFile,         // a hard link to a file outside the device folder
-    SecondNameOfTheWindowLock, // a hard link to the device's window lock
+    ToAFile,           // a symbolic link to a file outside the device folder
+    ToNowhere,         // a symbolic link that leads nowhere
+    SecondNameOfAFile, // a hard link to a file outside the device folder
 };
 
 struct LinkCase : NamedCase {
@@ -325,8 +324,7 @@ TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
 {
     const LinkCase& c = GetParam();
     const std::string link = device.File(c.file);
-    const bool toTheWindowLock = c.link == Link::SecondNameOfTheWindowLock;
-    const std::string target = toTheWindowLock ? device.File("windows.lock") : outside.File("target");
+    const std::string target = outside.File("target");
     const bool targetExists = c.link != Link::ToNowhere;
     if (targetExists)
         WriteTextFile(target, "the user's own\n");
@@ -353,27 +351,24 @@ TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
     EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProgramDevice, DeviceFileLink,
-    testing::Values(LinkCase{{"RecordToAFile"}, "restore.txt", Link::ToAFile},
-                    LinkCase{{"RecordToNowhere"}, "restore.txt", Link::ToNowhere},
-                    LinkCase{{"RecordASecondName"}, "restore.txt", Link::SecondNameOfAFile},
-                    LinkCase{{"DisplayToAFile"}, "display.txt", Link::ToAFile},
-                    LinkCase{{"DisplayToNowhere"}, "display.txt", Link::ToNowhere},
-                    LinkCase{{"DisplayASecondName"}, "display.txt", Link::SecondNameOfAFile},
-                    LinkCase{{"LedsToAFile"}, "leds.txt", Link::ToAFile},
-                    LinkCase{{"LedsToNowhere"}, "leds.txt", Link::ToNowhere},
-                    LinkCase{{"LedsASecondName"}, "leds.txt", Link::SecondNameOfAFile},
-                    LinkCase{{"JournalToAFile"}, "journal.txt", Link::ToAFile},
-                    LinkCase{{"JournalToNowhere"}, "journal.txt", Link::ToNowhere},
-                    LinkCase{{"JournalASecondName"}, "journal.txt", Link::SecondNameOfAFile},
-                    LinkCase{{"DeviceLockToAFile"}, "device.lock", Link::ToAFile},
-                    LinkCase{{"DeviceLockToNowhere"}, "device.lock", Link::ToNowhere},
-                    // The start holds both locks at once: one file under both names would hold it up.
-                    LinkCase{{"DeviceLockASecondNameOfTheWindowLock"}, "device.lock", Link::SecondNameOfTheWindowLock},
-                    LinkCase{{"WindowLockToAFile"}, "windows.lock", Link::ToAFile},
-                    LinkCase{{"WindowLockToNowhere"}, "windows.lock", Link::ToNowhere}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
+                         testing::Values(LinkCase{{"RecordToAFile"}, "restore.txt", Link::ToAFile},
+                                         LinkCase{{"RecordToNowhere"}, "restore.txt", Link::ToNowhere},
+                                         LinkCase{{"RecordASecondName"}, "restore.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"DisplayToAFile"}, "display.txt", Link::ToAFile},
+                                         LinkCase{{"DisplayToNowhere"}, "display.txt", Link::ToNowhere},
+                                         LinkCase{{"DisplayASecondName"}, "display.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"LedsToAFile"}, "leds.txt", Link::ToAFile},
+                                         LinkCase{{"LedsToNowhere"}, "leds.txt", Link::ToNowhere},
+                                         LinkCase{{"LedsASecondName"}, "leds.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"JournalToAFile"}, "journal.txt", Link::ToAFile},
+                                         LinkCase{{"JournalToNowhere"}, "journal.txt", Link::ToNowhere},
+                                         LinkCase{{"JournalASecondName"}, "journal.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"DeviceLockToAFile"}, "device.lock", Link::ToAFile},
+                                         LinkCase{{"DeviceLockToNowhere"}, "device.lock", Link::ToNowhere},
+                                         LinkCase{{"WindowLockToAFile"}, "windows.lock", Link::ToAFile},
+                                         LinkCase{{"WindowLockToNowhere"}, "windows.lock", Link::ToNowhere}),
+                         CaseName());
 
 // The copies find each other through sockets in the windows' folder: a link
 // in its place gives way to a folder of the program's own, so that a second

@@ -1,6 +1,7 @@
 #include "platform/host/device_state.h"
 #include "platform/host/device_values.h"
 #include "platform/host/termination_signals.h"
+#include "platform/host/window_service.h"
 #include "platform/wince/display.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/thread_priority.h"
@@ -78,6 +79,22 @@ TEST(DeviceLockTest, IsGivenUpOnceTheProgramIsBeingEnded)
         testing::ExitedWithCode(0), "");
     close(held);
     EXPECT_TRUE(DeviceLock(true).Taken());
+}
+
+// A start holds the window lock while it takes the device lock: were they
+// one file under two names, it would wait for itself.
+TEST(DeviceLockTest, ASecondNameOfTheWindowLockHoldsUpNoStart)
+{
+    TestDeviceFolder device;
+    WriteTextFile(device.File("windows.lock"), "");
+    ASSERT_EQ(link(device.File("windows.lock").c_str(), device.File("device.lock").c_str()), 0);
+    EXPECT_EXIT(
+        {
+            alarm(5); // a start that waits for itself is killed
+            LockWindowLookup();
+            _exit(DeviceLock(true).Taken() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "device.lock: not a lock file of its own");
 }
 
 struct ValuesCase {
