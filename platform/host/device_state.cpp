@@ -18,11 +18,8 @@
 
 namespace {
 
-// Beyond this the journal starts afresh, keeping one older file, so that a
-// long game does not fill the disk with vibration pulses.
-constexpr off_t JournalLimit = 1 << 20;
 // The journal grows past its limit by one line at most.
-constexpr size_t JournalReadLimit = 2 * JournalLimit;
+constexpr size_t JournalReadLimit = 2 * DeviceJournalLimit;
 
 constexpr mode_t DeviceFileMode = 0600;
 
@@ -122,9 +119,66 @@ int OpenForReading(const std::string& path, DeviceFileLinks links)
     return fd;
 }
 
+constexpr const char* TakenAsMissing = "it is taken as missing and replaced by a file of its own";
+
 void ReportLink(const std::string& path)
 {
-    ReportDeviceLink(path, "it is taken as missing and replaced by a file of its own");
+    ReportDeviceLink(path, TakenAsMissing);
+}
+
+// A second name may be that of a file kept anywhere: what is written to it
+// lands there.
+bool IsSecondName(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_nlink > 1;
+}
+
+void ReportSecondName(const std::string& path, const std::string& instead)
+{
+    Report(path, "a second name (a hard link) of a file that may be kept elsewhere, which is not written through; " +
+                     instead);
+}
+
+// Frees the name of a file the program makes from a link in its place, so
+// that the write makes a file of its own; the file the link names is left
+// alone. Info is what stands under the name afterwards (no mode when
+// nothing); false when the link cannot be removed.
+bool FreeFromLinks(const std::string& path, struct stat& info)
+{
+    if (lstat(path.c_str(), &info) != 0) {
+        info = {};
+        return true;
+    }
+    const bool symbolic = S_ISLNK(info.st_mode);
+    if (!symbolic && !IsSecondName(info))
+        return true;
+    if (symbolic)
+        ReportLink(path);
+    else
+        ReportSecondName(path, TakenAsMissing);
+    info = {};
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// False, with the reason told once, when the regular file open at Fd is not
+// to be read as the device's: a file the program makes that is not its own
+// or too large to be one is taken as missing; the registry, which the user
+// keeps, is left alone where a change would part it from its other name.
+bool MayRead(int fd, const std::string& path, size_t limit, DeviceFileLinks links)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return true; // the read tells
+    const bool own = links == DeviceFileLinks::Refused;
+    if (IsSecondName(info)) {
+        ReportSecondName(path, own ? TakenAsMissing : "it is left as it is");
+        return false;
+    }
+    if (own && static_cast<uintmax_t>(info.st_size) > limit) {
+        Report(path, "larger than " + std::to_string(limit) + " bytes, so not the device's; " + TakenAsMissing);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -216,8 +270,13 @@ UserFileText ReadDeviceText(const std::string& path, size_t limit, DeviceFileLin
         return result;
     }
     const int fd = OpenForReading(path, links);
-    if (fd >= 0)
-        return ReadOpenUserFile(fd, path, limit);
+    if (fd >= 0) {
+        if (MayRead(fd, path, limit, links))
+            return ReadOpenUserFile(fd, path, limit);
+        close(fd);
+        result.State = links == DeviceFileLinks::Refused ? UserFileState::Missing : UserFileState::Unreadable;
+        return result;
+    }
     const int error = errno;
     if (error == ELOOP && links == DeviceFileLinks::Refused) {
         ReportLink(path);
@@ -238,14 +297,9 @@ std::optional<std::string> ReadDeviceFile(const std::string& path)
 
 bool WriteDeviceFile(const std::string& path, const std::string& contents)
 {
-    if (path.empty())
-        return false;
     struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        ReportLink(path);
-        if (unlink(path.c_str()) != 0 && errno != ENOENT)
-            return false;
-    }
+    if (path.empty() || !FreeFromLinks(path, info))
+        return false;
     return WriteUserFile(path, contents, DeviceFileMode);
 }
 
@@ -258,20 +312,16 @@ void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::
     if (!lock.Taken())
         return;
     struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) {
-            ReportLink(path);
-            unlink(path.c_str());
-        } else if (S_ISREG(info.st_mode) && info.st_size > JournalLimit) {
-            rename(path.c_str(), (path + ".old").c_str());
-        }
-    }
+    if (!FreeFromLinks(path, info))
+        return;
+    if (S_ISREG(info.st_mode) && info.st_size > DeviceJournalLimit)
+        rename(path.c_str(), (path + ".old").c_str());
     // Without blocking: a fifo under the journal's name takes no lines.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                         DeviceFileMode);
     if (fd < 0)
         return;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
         close(fd);
         return;
     }

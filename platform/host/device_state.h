@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The emulated handheld keeps its state (registry, display, LEDs, the sockets
@@ -45,9 +46,12 @@ private:
 int OpenDeviceLockFile(const std::string& path, const std::string& instead);
 
 // The files the program makes in the device folder are its own: a symbolic
-// link under their name is reported once and taken as missing, and a write
-// replaces the link with a file. The registry, which the user may keep
-// elsewhere, is read and written through a link.
+// link under their name, or a second name (a hard link) of a file that may
+// be kept anywhere, is reported once and taken as missing, and a write
+// replaces the link with a file, leaving the file it names alone. The
+// registry, which the user may keep elsewhere, is read and written through a
+// symbolic link; one with a second name, which a change would part from it,
+// is left as it is.
 enum class DeviceFileLinks { Refused, Followed };
 
 // Says once that Path, where the program keeps a file of its own, is a
@@ -59,17 +63,19 @@ void ReportDeviceLink(const std::string& path, const std::string& instead);
 inline constexpr size_t DeviceFileLimit = 4096;
 
 // Reads a device file without blocking and never more than Limit bytes. A
-// file that is larger, cannot be read or is not a regular file is reported
-// once and reads as Unreadable or NotRegular; the caller holds the lock.
+// file that cannot be read or is not a regular file is reported once and
+// reads as Unreadable or NotRegular; one that is larger, or has a second
+// name, as Missing when the program makes it (Refused) and as Unreadable
+// otherwise. The caller holds the lock.
 UserFileText ReadDeviceText(const std::string& path, size_t limit, DeviceFileLinks links);
 
 // The text of a small device file the program makes (within DeviceFileLimit,
 // never through a link), or nothing when it is missing or cannot be read.
 std::optional<std::string> ReadDeviceFile(const std::string& path);
 
-// Replaces a small device file the program makes (a link in its place gives
-// way to a file of its own) as WriteUserFile does, and refuses (false) where
-// that refuses; the caller holds the lock.
+// Replaces a small device file the program makes (a link or a second name in
+// its place gives way to a file of its own) as WriteUserFile does, and
+// refuses (false) where that refuses; the caller holds the lock.
 bool WriteDeviceFile(const std::string& path, const std::string& contents);
 
 // Every change of device state is journalled with the tick count and the
@@ -80,6 +86,11 @@ struct DeviceJournalEntry {
     std::string Subject;
     std::string Value;
 };
+
+// Beyond this the journal starts afresh, keeping the older lines as
+// journal.txt.old, so that a long game does not fill the disk with
+// vibration pulses.
+inline constexpr off_t DeviceJournalLimit = 1 << 20;
 
 void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::string& value);
 std::vector<DeviceJournalEntry> ReadDeviceJournal();

@@ -274,7 +274,7 @@ std::optional<RegistryValue> ReadLocked(const std::string& fullPath, const std::
 
 // Loads, lets Change edit the document and saves it, all under the device
 // lock. A fresh device gets its first registry; a registry file that cannot
-// be read or is not a regular file is left as it is.
+// be read as one (not a regular file, a second name) is left as it is.
 bool Modify(HKEY root, const std::string& key, const std::function<bool(Document&, const std::string&)>& change)
 {
     const auto fullPath = FullPath(root, key);
@@ -282,7 +282,7 @@ bool Modify(HKEY root, const std::string& key, const std::function<bool(Document
     if (!fullPath || path.empty())
         return false;
     DeviceLock lock(true);
-    if (!lock.Taken())
+    if (!lock.Taken() || !Load())
         return false;
     const auto written =
         UpdateLockedUserFile(path, RegistryLimit, RegistryFileMode, [&](std::string& text, bool missing) {

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "platform/host/device_state.h"
+#include "platform/host/process_identity.h"
 #include "platform/host/termination_signals.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/screen.h"
@@ -10,6 +11,7 @@
 #include "tests/support/auto_orientation.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/settle.h"
+#include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +424,19 @@ TEST_F(KilledRunTest, AValueThatCannotBeWrittenBackKeepsTheRecordAndTheDeviceAlo
     EXPECT_EQ(app->SavedAutoOrientation(), 1) << "the user's value, put back first";
     app.reset();
     EXPECT_EQ(AutoOrientationNow(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
+}
+
+// Once a process has ended, its id may be given to another: this one.
+TEST_F(KilledRunTest, ARunWhoseIdNowNamesAnotherProcessIsPutBack)
+{
+    const ProcessIdentity self = CurrentProcessIdentity();
+    WriteTextFile(device.File("restore.txt"), "AutoOrientation=1\nPid=" + std::to_string(self.Pid) +
+                                                  "\nStarted=" + std::to_string(self.Started - 1) + "\n");
+    RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 0);
+    Create();
+    app.reset();
+    EXPECT_EQ(AutoOrientationNow(), 1u) << "no copy that runs holds the device";
     EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
 }
 

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "platform/host/device_state.h"
 #include "platform/host/process_identity.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
@@ -276,9 +277,15 @@ INSTANTIATE_TEST_SUITE_P(ProgramDevice, OddWindowLock,
 
 // ---- Links in the device folder ----
 
+enum class Link {
+    ToAFile,           // a symbolic link to a file outside the device folder
+    ToNowhere,         // a symbolic link that leads nowhere
+    SecondNameOfAFile, // a hard link to a file outside the device folder
+};
+
 struct LinkCase : NamedCase {
-    const char* file;  // the file of the device folder that is a link
-    bool targetExists; // else the link leads nowhere
+    const char* file; // the file of the device folder that is a link
+    Link link;
 };
 
 class DeviceFileLink : public ProgramDevice, public testing::WithParamInterface<LinkCase> {};
@@ -288,10 +295,15 @@ TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
     const LinkCase& c = GetParam();
     const std::string link = device.File(c.file);
     const std::string target = outside.File("target");
-    if (c.targetExists)
+    const bool targetExists = c.link != Link::ToNowhere;
+    if (targetExists)
         WriteTextFile(target, "the user's own\n");
     std::filesystem::remove(link);
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    if (c.link == Link::ToAFile || c.link == Link::ToNowhere) {
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    } else {
+        ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+    }
     // A killed run that had the vibrator on: the start switches it off.
     if (std::string(c.file) != "restore.txt")
         WriteTextFile(device.File("restore.txt"), "AutoOrientation=1\nLed=1\nPid=2147483647\nStarted=1\n");
@@ -302,26 +314,30 @@ TEST_P(DeviceFileLink, IsNeverFollowedOutOfTheDeviceFolder)
     EXPECT_EQ(program.Terminate(), 0);
 
     ExpectTheUsersDevice();
-    EXPECT_EQ(Exists(target), c.targetExists) << "nothing made outside the device folder";
-    if (c.targetExists) {
+    EXPECT_EQ(Exists(target), targetExists) << "nothing made outside the device folder";
+    if (targetExists) {
         EXPECT_EQ(ReadTextFile(target), "the user's own\n");
     }
     EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, DeviceFileLink,
-                         testing::Values(LinkCase{{"RecordToAFile"}, "restore.txt", true},
-                                         LinkCase{{"RecordToNowhere"}, "restore.txt", false},
-                                         LinkCase{{"DisplayToAFile"}, "display.txt", true},
-                                         LinkCase{{"DisplayToNowhere"}, "display.txt", false},
-                                         LinkCase{{"LedsToAFile"}, "leds.txt", true},
-                                         LinkCase{{"LedsToNowhere"}, "leds.txt", false},
-                                         LinkCase{{"JournalToAFile"}, "journal.txt", true},
-                                         LinkCase{{"JournalToNowhere"}, "journal.txt", false},
-                                         LinkCase{{"DeviceLockToAFile"}, "device.lock", true},
-                                         LinkCase{{"DeviceLockToNowhere"}, "device.lock", false},
-                                         LinkCase{{"WindowLockToAFile"}, "windows.lock", true},
-                                         LinkCase{{"WindowLockToNowhere"}, "windows.lock", false}),
+                         testing::Values(LinkCase{{"RecordToAFile"}, "restore.txt", Link::ToAFile},
+                                         LinkCase{{"RecordToNowhere"}, "restore.txt", Link::ToNowhere},
+                                         LinkCase{{"RecordASecondName"}, "restore.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"DisplayToAFile"}, "display.txt", Link::ToAFile},
+                                         LinkCase{{"DisplayToNowhere"}, "display.txt", Link::ToNowhere},
+                                         LinkCase{{"DisplayASecondName"}, "display.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"LedsToAFile"}, "leds.txt", Link::ToAFile},
+                                         LinkCase{{"LedsToNowhere"}, "leds.txt", Link::ToNowhere},
+                                         LinkCase{{"LedsASecondName"}, "leds.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"JournalToAFile"}, "journal.txt", Link::ToAFile},
+                                         LinkCase{{"JournalToNowhere"}, "journal.txt", Link::ToNowhere},
+                                         LinkCase{{"JournalASecondName"}, "journal.txt", Link::SecondNameOfAFile},
+                                         LinkCase{{"DeviceLockToAFile"}, "device.lock", Link::ToAFile},
+                                         LinkCase{{"DeviceLockToNowhere"}, "device.lock", Link::ToNowhere},
+                                         LinkCase{{"WindowLockToAFile"}, "windows.lock", Link::ToAFile},
+                                         LinkCase{{"WindowLockToNowhere"}, "windows.lock", Link::ToNowhere}),
                          CaseName());
 
 // The copies find each other through sockets in the windows' folder: a link
@@ -349,13 +365,19 @@ TEST_F(ProgramDevice, ALinkInPlaceOfTheWindowsFolderGivesWayToAFolder)
 
 TEST_F(ProgramDevice, AHugeRecordHoldsUpNeitherTheStartNorTheEnd)
 {
-    MakeHuge(device.File("restore.txt"));
+    const std::string record = device.File("restore.txt");
+    MakeHuge(record);
     Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
     ASSERT_TRUE(WaitUntilActivated(program.Pid()));
     EXPECT_EQ(AutoOrientationNow(), 0u) << "not a record: the device is forced and recorded anew";
+    EXPECT_LT(std::filesystem::file_size(record), DeviceFileLimit) << "replaced by the new record";
     EXPECT_EQ(program.Terminate(After(EndTimeoutMs)), 0);
     ExpectTheUsersDevice();
-    EXPECT_EQ(Count(Said("said"), device.File("restore.txt") + ":"), 1u) << Said("said");
+    // What it says is what it does.
+    const std::string said = Said("said");
+    EXPECT_EQ(Count(said, record + ":"), 1u) << said;
+    EXPECT_EQ(Count(said, "replaced by a file of its own"), 1u) << said;
+    EXPECT_EQ(Count(said, "left as it is"), 0u) << said;
 }
 
 // A copy stopped while it held the device's lock holds up every other; a
@@ -396,11 +418,20 @@ void MakeHugeFile(const std::string& path, const std::string&)
     MakeHuge(path);
 }
 
+// Written through, it would part from the file's other name.
+void MakeASecondName(const std::string& path, const std::string& outside)
+{
+    WriteTextFile(outside, "[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\n\"AutoOrientation\"=dword:00000001\n");
+    ASSERT_EQ(link(outside.c_str(), path.c_str()), 0);
+}
+
 TEST_P(UnreadableRegistry, LeavesTheWholeDeviceAsItIs)
 {
     const std::string registry = device.File("registry.reg");
+    const std::string target = outside.File("target");
     std::filesystem::remove(registry);
-    GetParam().make(registry, "");
+    GetParam().make(registry, target);
+    const std::string before = ReadTextFile(target);
     WriteTextFile(device.File("display.txt"), "DisplayOrientation=1\n");
 
     Program program(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
@@ -413,12 +444,14 @@ TEST_P(UnreadableRegistry, LeavesTheWholeDeviceAsItIs)
     EXPECT_TRUE(Only(changes, "display").empty());
     EXPECT_TRUE(Only(changes, "registry").empty());
     EXPECT_EQ(Count(Said("said"), registry + ":"), 1u) << Said("said");
+    EXPECT_EQ(ReadTextFile(target), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnreadableRegistry,
                          testing::Values(OddFileCase{{"ANamedPipe"}, MakeNamedPipe},
                                          OddFileCase{{"ALinkToZeros"}, LinkToZeros},
-                                         OddFileCase{{"AHugeFile"}, MakeHugeFile}),
+                                         OddFileCase{{"AHugeFile"}, MakeHugeFile},
+                                         OddFileCase{{"ASecondNameOfAFile"}, MakeASecondName}),
                          CaseName());
 
 } // namespace

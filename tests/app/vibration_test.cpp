@@ -2,12 +2,18 @@
 #include "app/vibration.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/tick_count.h"
+#include "tests/support/auto_orientation.h"
+#include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +103,56 @@ TEST(VibrationKilledRun, TheVibratorThatAKilledRunLeftOnIsSwitchedOffByTheNextSt
     ASSERT_EQ(changes.size(), before + 1);
     EXPECT_EQ(changes.back().Led, 2u);
     EXPECT_EQ(changes.back().State, 0);
+}
+
+// ---- Several copies, each of which may vibrate ----
+
+class VibrationSeveralCopies : public testing::Test {
+protected:
+    TestDeviceFolder device;
+};
+
+TEST_F(VibrationSeveralCopies, ACopyThatVibratedLeavesTheDeviceToOneThatStillRuns)
+{
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    TChildProcess first([&] {
+        TApp app(u"first", 0, 0, false);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1)
+            return 1;
+        pause();
+        return 0;
+    });
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the first copy holds the device";
+    close(ready[0]);
+    {
+        TApp second(u"second", 0, 0, false);
+        second.Vibrate(0);
+    }
+    EXPECT_EQ(AutoOrientationNow(), 0u) << "left forced for the first copy";
+    EXPECT_NE(ReadTextFile(device.File("restore.txt")).find("Pid=" + std::to_string(first.Pid()) + "\n"),
+              std::string::npos);
+}
+
+TEST_F(VibrationSeveralCopies, TheLastCopySwitchesOffTheVibratorAKilledCopyLeftOn)
+{
+    SetEmulatedLedCount(3);
+    auto first = std::make_unique<TApp>(u"first", 0, 0, false);
+    EXPECT_EXIT(
+        {
+            TApp second(u"second", 0, 0, false);
+            VibrateOn();
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(EmulatedLedState(2), 1) << "left on";
+    first.reset();
+    EXPECT_EQ(EmulatedLedState(2), 0);
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
 }
 
 // Were it switched on, a kill would leave it on: no start could know of it.

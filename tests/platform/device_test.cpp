@@ -1,11 +1,13 @@
 #include "platform/host/device_state.h"
 #include "platform/host/device_values.h"
 #include "platform/host/termination_signals.h"
+#include "platform/host/window_service.h"
 #include "platform/wince/display.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/tick_count.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,22 @@ TEST(DeviceLockTest, IsGivenUpOnceTheProgramIsBeingEnded)
         testing::ExitedWithCode(0), "");
     close(held);
     EXPECT_TRUE(DeviceLock(true).Taken());
+}
+
+// A start holds the window lock while it takes the device lock: were they
+// one file under two names, it would wait for itself.
+TEST(DeviceLockTest, ASecondNameOfTheWindowLockHoldsUpNoStart)
+{
+    TestDeviceFolder device;
+    WriteTextFile(device.File("windows.lock"), "");
+    ASSERT_EQ(link(device.File("windows.lock").c_str(), device.File("device.lock").c_str()), 0);
+    EXPECT_EXIT(
+        {
+            alarm(5); // a start that waits for itself is killed
+            LockWindowLookup();
+            _exit(DeviceLock(true).Taken() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "device.lock: not a lock file of its own");
 }
 
 struct ValuesCase {
@@ -194,6 +212,22 @@ TEST(ThreadPriority, IsRecordedPerThread)
         if (entry.Subject == "priority")
             journal.push_back(entry.Value);
     EXPECT_EQ(journal, (std::vector<std::string>{"7", "2"}));
+}
+
+TEST(DeviceJournal, StartsAfreshPastItsBoundAndKeepsTheOlderLines)
+{
+    TestDeviceFolder device;
+    const std::string journal = device.File("journal.txt");
+    std::string older;
+    while (older.size() <= static_cast<size_t>(DeviceJournalLimit))
+        older += "1 1 older 0\n";
+    WriteTextFile(journal, older);
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE));
+    const auto entries = ReadDeviceJournal();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Subject, "priority");
+    EXPECT_EQ(ReadTextFile(journal + ".old"), older);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
 }
 
 TEST(NotificationLeds, FreshDeviceHasTwo)

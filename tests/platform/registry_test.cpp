@@ -1,7 +1,9 @@
 #include "platform/host/device_state.h"
 #include "platform/lcl/registry.h"
 #include "platform/wince/registry_store.h"
+#include "tests/support/case_name.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -201,10 +203,21 @@ TEST_F(RegistryTest, AChangeKeepsTheFilesLineEndsBlankAndCommentLines)
         << "the byte-order mark does not hide the first key";
 }
 
-TEST_F(RegistryTest, AFileThatIsNotRegularHoldsNothingAndIsNeverReplaced)
+struct UnusableFileCase : NamedCase {
+    void (*make)(const std::string& path, const std::string& elsewhere);
+    const char* said; // of the file
+};
+
+class UnusableRegistryFile : public RegistryTest, public testing::WithParamInterface<UnusableFileCase> {};
+
+TEST_P(UnusableRegistryFile, HoldsNothingAndIsNeverReplaced)
 {
     const std::string path = device.File("registry.reg");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string elsewhere = device.File("mine.reg");
+    GetParam().make(path, elsewhere);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    const std::string text = ReadTextFile(elsewhere);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(RegistryReadable());
     EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Type, RegistryType::Missing)
@@ -213,12 +226,32 @@ TEST_F(RegistryTest, AFileThatIsNotRegularHoldsNothingAndIsNeverReplaced)
     EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 0));
     EXPECT_FALSE(RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", 1));
     const std::string said = testing::internal::GetCapturedStderr();
-    struct stat info {};
-    ASSERT_EQ(lstat(path.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_NE(said.find(path + ": not a regular file"), std::string::npos) << said;
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    EXPECT_EQ(ReadTextFile(elsewhere), text);
+    EXPECT_NE(said.find(path + ": " + GetParam().said), std::string::npos) << said;
     EXPECT_EQ(said.find(path), said.rfind(path)) << "said once: " << said;
 }
+
+void MakeNamedPipe(const std::string& path, const std::string&)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+}
+
+// A change would take the place of this name only, and part it from the other.
+void MakeASecondName(const std::string& path, const std::string& elsewhere)
+{
+    std::ofstream(elsewhere) << "[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\n\"AutoOrientation\"=dword:00000001\n";
+    ASSERT_EQ(link(elsewhere.c_str(), path.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistryTest, UnusableRegistryFile,
+                         testing::Values(UnusableFileCase{{"ANamedPipe"}, MakeNamedPipe, "not a regular file"},
+                                         UnusableFileCase{{"ASecondName"}, MakeASecondName, "a second name"}),
+                         CaseName());
 
 TEST_F(RegistryTest, AChangeGoesThroughALinkAndKeepsAReadOnlyFile)
 {
