@@ -3,6 +3,7 @@
 #include "app/device_record.h"
 #include "app/device_settings.h"
 #include "app/text_conversion.h"
+#include "platform/host/device_state.h"
 #include "platform/host/error_report.h"
 #include "platform/host/window_service.h"
 #include "platform/lcl/registry.h"
@@ -75,6 +76,9 @@ TApp::~TApp()
 
 bool TApp::HoldTheDevice()
 {
+    // Nothing could be recorded, and the folder's own report says the device is left alone.
+    if (DeviceDir().empty())
+        return false;
     const auto held = HoldDevice([this]() -> std::optional<TDeviceRecord> {
         if (!RegistryReadable()) {
             ReportError("the device's registry cannot be read, so what the user had is unknown; the device is left "

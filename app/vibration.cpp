@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/device_record.h"
+#include "platform/host/device_state.h"
 #include "platform/host/error_report.h"
 #include "platform/wince/nled.h"
 #include "platform/wince/tick_count.h"
@@ -10,6 +11,11 @@ namespace {
 
 void SetVibrator(INT state)
 {
+    // One hold of the emulated device's lock for the count, the record and
+    // the setting, as a pulse in every game step must cost next to nothing.
+    const DeviceLock lock(true);
+    if (!lock.Taken())
+        return;
     NLED_COUNT_INFO count{};
     NLedGetDeviceInfo(NLED_COUNT_INFO_ID, &count);
     if (count.cLeds == 0)
@@ -19,8 +25,10 @@ void SetVibrator(INT state)
     settings.OffOnBlink = state;
     // Only once a killed run's next start would know to switch it off.
     if (state != 0 && !NoteVibratorInDeviceRecord(settings.LedNum)) {
-        ReportErrorOnce("vibrator", "the vibrator's LED could not be recorded for a start after a kill to switch "
-                                    "off; the vibrator stays off");
+        // Without a device folder there is no LED either, as its report says.
+        if (!DeviceDir().empty())
+            ReportErrorOnce("vibrator", "the vibrator's LED could not be recorded for a start after a kill to switch "
+                                        "off; the vibrator stays off");
         return;
     }
     NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);

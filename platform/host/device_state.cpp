@@ -35,6 +35,22 @@ std::string EnvValue(const char* name)
     return value ? value : "";
 }
 
+// The key under which the windows' service reports that later starts cannot
+// reach this copy: an unusable device folder's own line says so.
+const char* const UnreachableWindowsReport = "window socket";
+
+// One problem, one line, which tells what follows from it.
+void ReportNoDeviceFolder(const std::string& key, const std::string& problem)
+{
+    ReportErrorOnce(key, problem + "; the device is left as it is and a second copy can run beside this one",
+                    {UnreachableWindowsReport});
+}
+
+void ReportUnusableFolder(const std::string& path, const std::string& problem)
+{
+    ReportNoDeviceFolder(path, path + ": " + problem);
+}
+
 // Makes every missing folder of Path; new folders are the user's only.
 bool MakeFolders(const std::string& path)
 {
@@ -50,14 +66,15 @@ bool MakeFolders(const std::string& path)
 
 // Another user, or anyone who may write in it, could put files and links of
 // their own among the device's.
-bool IsOwnFolder(const std::string& path)
+bool IsOwnFolder(const std::string& path, const struct stat& info)
 {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!S_ISDIR(info.st_mode)) {
+        ReportUnusableFolder(path, "not a folder, so it cannot be the device folder");
         return false;
+    }
     if (info.st_uid == geteuid() && (info.st_mode & 022) == 0)
         return true;
-    ReportErrorOnce(path, path + ": the device folder is another user's or others may write in it; it is not used");
+    ReportUnusableFolder(path, "the device folder is another user's or others may write in it, so it is not used");
     return false;
 }
 
@@ -181,6 +198,55 @@ bool MayRead(int fd, const std::string& path, size_t limit, DeviceFileLinks link
     return true;
 }
 
+// Where the device folder is, or empty when nothing names one.
+std::string DeviceFolderPath()
+{
+    std::string dir = EnvValue("ZANDROVEL_DEVICE_DIR");
+    if (dir.empty()) {
+        std::string config = EnvValue("XDG_CONFIG_HOME");
+        if (config.empty() || config[0] != '/') {
+            const std::string home = EnvValue("HOME");
+            if (home.empty()) {
+                ReportNoDeviceFolder("HOME", "no device folder, as neither ZANDROVEL_DEVICE_DIR nor HOME is set");
+                return {};
+            }
+            config = home + "/.config";
+        }
+        dir = config + "/zandrovel/device";
+    }
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+// Makes the folder when it is missing; true when it is there and usable.
+bool LookAtFolder(const std::string& dir)
+{
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 && (errno != ENOENT || !MakeFolders(dir) || stat(dir.c_str(), &info) != 0)) {
+        ReportUnusableFolder(dir, std::string("the device folder cannot be made (") + std::strerror(errno) + ")");
+        return false;
+    }
+    return IsOwnFolder(dir, info);
+}
+
+// The device folder is used at every file of every change, and looked at
+// (made again when it went, given up when others may now write in it) once
+// in this long, for the path it was found at.
+constexpr auto FolderLookLasts = std::chrono::milliseconds(100);
+
+struct LastFolderLook {
+    std::mutex Lock;
+    std::string Folder; // found usable at the last look, else empty
+    std::chrono::steady_clock::time_point Until;
+};
+
+LastFolderLook& LastLook()
+{
+    static LastFolderLook last;
+    return last;
+}
+
 } // namespace
 
 void ReportDeviceLink(const std::string& path, const std::string& instead)
@@ -190,22 +256,21 @@ void ReportDeviceLink(const std::string& path, const std::string& instead)
 
 std::string DeviceDir()
 {
-    std::string dir = EnvValue("ZANDROVEL_DEVICE_DIR");
-    if (dir.empty()) {
-        std::string config = EnvValue("XDG_CONFIG_HOME");
-        if (config.empty() || config[0] != '/') {
-            const std::string home = EnvValue("HOME");
-            if (home.empty())
-                return {};
-            config = home + "/.config";
-        }
-        dir = config + "/zandrovel/device";
-    }
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
-    if (!MakeFolders(dir) || !IsOwnFolder(dir))
+    const std::string dir = DeviceFolderPath();
+    if (dir.empty())
         return {};
-    return dir;
+    LastFolderLook& last = LastLook();
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard hold(last.Lock);
+        if (last.Folder == dir && now < last.Until)
+            return dir;
+    }
+    const bool usable = LookAtFolder(dir);
+    const std::lock_guard hold(last.Lock);
+    last.Folder = usable ? dir : std::string();
+    last.Until = now + FolderLookLasts;
+    return usable ? dir : std::string();
 }
 
 std::string DeviceFile(const std::string& name)
@@ -295,12 +360,12 @@ std::optional<std::string> ReadDeviceFile(const std::string& path)
     return std::move(file.Text);
 }
 
-bool WriteDeviceFile(const std::string& path, const std::string& contents)
+bool WriteDeviceFile(const std::string& path, const std::string& contents, FileSync sync)
 {
     struct stat info {};
     if (path.empty() || !FreeFromLinks(path, info))
         return false;
-    return WriteUserFile(path, contents, DeviceFileMode);
+    return WriteUserFile(path, contents, DeviceFileMode, sync);
 }
 
 void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::string& value)

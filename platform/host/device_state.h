@@ -11,9 +11,11 @@
 // The emulated handheld keeps its state (registry, display, LEDs, the sockets
 // of its windows and a journal of changes) in one folder per user:
 // $ZANDROVEL_DEVICE_DIR when set, else $XDG_CONFIG_HOME/zandrovel/device, else
-// ~/.config/zandrovel/device. The folder is made on first use, readable by the
-// user only. Empty when there is no usable folder: one of another user, or one
-// that other users may write (reported once).
+// ~/.config/zandrovel/device. The folder is made on first use, readable by
+// the user only, and looked at again now and then, not at every use (made
+// again when it went). Empty when there is no usable folder: one of another
+// user, one that other users may write, a file or one that cannot be made
+// (reported once, in one line that says what follows).
 std::string DeviceDir();
 
 // A file in the device folder, or empty when there is no device folder.
@@ -76,7 +78,7 @@ std::optional<std::string> ReadDeviceFile(const std::string& path);
 // Replaces a small device file the program makes (a link or a second name in
 // its place gives way to a file of its own) as WriteUserFile does, and
 // refuses (false) where that refuses; the caller holds the lock.
-bool WriteDeviceFile(const std::string& path, const std::string& contents);
+bool WriteDeviceFile(const std::string& path, const std::string& contents, FileSync sync = FileSync::Synced);
 
 // Every change of device state is journalled with the tick count and the
 // process, so that one can tell afterwards which LED was on and for how long.

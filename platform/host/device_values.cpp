@@ -24,26 +24,36 @@ std::optional<DeviceValue> ValueOf(std::string_view line)
 
 } // namespace
 
-std::optional<DeviceValues> ReadDeviceValues(const std::string& path)
+DeviceValues DeviceValuesOf(const std::string& text)
 {
-    const auto text = ReadDeviceFile(path);
-    if (!text)
-        return std::nullopt;
     DeviceValues values;
     size_t at = 0;
     TextLine line;
-    while (NextLine(*text, at, line))
+    while (NextLine(text, at, line))
         if (auto value = ValueOf(line.Text))
             values.push_back(std::move(*value));
     return values;
 }
 
-bool WriteDeviceValues(const std::string& path, const DeviceValues& values)
+std::optional<DeviceValues> ReadDeviceValues(const std::string& path)
+{
+    const auto text = ReadDeviceFile(path);
+    if (!text)
+        return std::nullopt;
+    return DeviceValuesOf(*text);
+}
+
+std::string DeviceValuesText(const DeviceValues& values)
 {
     std::string text;
     for (const auto& value : values)
         text += value.Key + "=" + std::to_string(value.Number) + "\n";
-    return WriteDeviceFile(path, text);
+    return text;
+}
+
+bool WriteDeviceValues(const std::string& path, const DeviceValues& values)
+{
+    return WriteDeviceFile(path, DeviceValuesText(values));
 }
 
 std::optional<int64_t> FindDeviceValue(const DeviceValues& values, const std::string& key)

@@ -12,10 +12,16 @@ struct DeviceValue {
 };
 using DeviceValues = std::vector<DeviceValue>;
 
+// The Key=number lines of Text; other lines are passed over.
+DeviceValues DeviceValuesOf(const std::string& text);
+
 // The file's Key=number lines, read with the device files' small bound;
 // other lines are passed over. Nothing for a file that is missing or cannot
 // be read.
 std::optional<DeviceValues> ReadDeviceValues(const std::string& path);
+
+// Values as a file holds them, one Key=number line each.
+std::string DeviceValuesText(const DeviceValues& values);
 
 // Replaces the file with Values, one Key=number line each.
 bool WriteDeviceValues(const std::string& path, const DeviceValues& values);

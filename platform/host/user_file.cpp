@@ -139,9 +139,14 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
 
 enum class WriteOutcome { Written, Failed, ChangedSinceRead };
 
+bool SyncAsAsked(int fd, FileSync sync)
+{
+    return sync == FileSync::Unsynced || fsync(fd) == 0;
+}
+
 // For a file of another user that we may write but not hand back to its
 // owner: rewritten where it stands, which keeps its owner.
-WriteOutcome WriteInPlace(const std::string& target, std::string_view contents, const FileStamp* asRead)
+WriteOutcome WriteInPlace(const std::string& target, std::string_view contents, const FileStamp* asRead, FileSync sync)
 {
     const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -154,7 +159,7 @@ WriteOutcome WriteInPlace(const std::string& target, std::string_view contents, 
         return WriteOutcome::ChangedSinceRead;
     }
     bool done = S_ISREG(info.st_mode) && WriteAll(fd, contents) == contents.size() &&
-                ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && fsync(fd) == 0;
+                ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && SyncAsAsked(fd, sync);
     const int error = errno;
     done = close(fd) == 0 && done;
     if (!done)
@@ -227,7 +232,8 @@ UserFileText ReadStamped(const std::string& path, size_t limit, FileStamp& stamp
 
 // Replaces the file with Contents; with AsRead, only while the file is still
 // the one read, so that nothing written to it meanwhile is lost.
-WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t newFileMode, const FileStamp* asRead)
+WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t newFileMode, const FileStamp* asRead,
+                     FileSync sync)
 {
     const std::string target = LinkTarget(path);
     struct stat info {};
@@ -264,7 +270,7 @@ WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t 
         const bool sameOwner = fstat(fd, &made) == 0 && made.st_uid == info.st_uid && made.st_gid == info.st_gid;
         if (!sameOwner && fchown(fd, info.st_uid, info.st_gid) != 0) {
             dropTemporary();
-            return WriteInPlace(target, contents, asRead);
+            return WriteInPlace(target, contents, asRead, sync);
         }
         // After the owner: a change of owner clears the set-id bits. A file
         // that cannot keep its mode would open it to others or shut its user
@@ -276,7 +282,7 @@ WriteOutcome Replace(const std::string& path, std::string_view contents, mode_t 
             return WriteOutcome::Failed;
         }
     }
-    bool done = WriteAll(fd, contents) == contents.size() && fsync(fd) == 0;
+    bool done = WriteAll(fd, contents) == contents.size() && SyncAsAsked(fd, sync);
     int error = errno;
     done = close(fd) == 0 && done;
     // Looked at last, just before the rename, to leave the least time for a
@@ -310,9 +316,9 @@ UserFileText ReadOpenUserFile(int fd, const std::string& path, size_t limit)
     return ReadOpened(fd, path, limit, stamp);
 }
 
-bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode)
+bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode, FileSync sync)
 {
-    return Replace(path, contents, newFileMode, nullptr) == WriteOutcome::Written;
+    return Replace(path, contents, newFileMode, nullptr, sync) == WriteOutcome::Written;
 }
 
 UserFileLock::UserFileLock(const std::string& lockPath, bool exclusive)
@@ -367,7 +373,7 @@ std::optional<std::string> UpdateLockedUserFile(const std::string& path, size_t 
             return std::nullopt;
         if (!missing && text == file.Text)
             return text; // nothing to write
-        switch (Replace(path, text, newFileMode, &stamp)) {
+        switch (Replace(path, text, newFileMode, &stamp, FileSync::Synced)) {
         case WriteOutcome::Written: return text;
         case WriteOutcome::Failed: return std::nullopt;
         case WriteOutcome::ChangedSinceRead: break;

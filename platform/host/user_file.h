@@ -32,8 +32,15 @@ UserFileText ReadUserFile(const std::string& path);
 // Limit in place of UserFileSizeLimit; Fd is closed.
 UserFileText ReadOpenUserFile(int fd, const std::string& path, size_t limit);
 
+// Synced: the new text is on the disk before it takes the file's place, so a
+// crash leaves the old file or the new one, never an empty one. Unsynced is
+// for a file that only shows state, which nothing reads after a crash: a
+// reader still finds the old text or the new one, whole.
+enum class FileSync { Synced, Unsynced };
+
 // NewFileMode is given to a file that did not exist (the umask applies).
-bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode);
+bool WriteUserFile(const std::string& path, std::string_view contents, mode_t newFileMode,
+                   FileSync sync = FileSync::Synced);
 
 // An advisory lock on LockPath (made when missing), exclusive for changing,
 // shared for reading; the constructor waits for it. Without a usable lock

@@ -2,6 +2,7 @@
 
 #include "platform/host/device_state.h"
 #include "platform/host/device_values.h"
+#include "platform/host/kept_device_file.h"
 #include "platform/wince/tick_count.h"
 
 #include <charconv>
@@ -30,12 +31,26 @@ std::optional<unsigned> LedNumberOf(const std::string& key)
     return led;
 }
 
+// Kept open: a vibrator pulse in every game step switches an LED twice, and
+// a change must cost the step nothing it can feel. Nothing needs the LEDs
+// after a crash, as the record of a killed run switches its vibrator off, so
+// no change is synced.
+KeptDeviceFile& LedFile()
+{
+    static KeptDeviceFile file;
+    return file;
+}
+
+std::string LedPath()
+{
+    return DeviceFile("leds.txt");
+}
+
 // A missing or unreadable file is a fresh device; the states always match the count.
-LedBank LoadBank()
+LedBank BankOf(const std::optional<std::string>& text)
 {
     LedBank bank;
-    const DeviceValues values = ReadDeviceValues(DeviceFile("leds.txt")).value_or(DeviceValues{});
-    for (const auto& [key, value] : values) {
+    for (const auto& [key, value] : text ? DeviceValuesOf(*text) : DeviceValues{}) {
         if (key == "Count" && value >= 0 && value <= EmulatedLedLimit) {
             bank.Count = static_cast<UINT>(value);
             continue;
@@ -51,12 +66,17 @@ LedBank LoadBank()
     return bank;
 }
 
-bool SaveBank(const LedBank& bank)
+std::string TextOf(const LedBank& bank)
 {
     DeviceValues values = {{"Count", bank.Count}};
     for (UINT led = 0; led < bank.Count; ++led)
         values.push_back({"Led" + std::to_string(led), bank.States[led]});
-    return WriteDeviceValues(DeviceFile("leds.txt"), values);
+    return DeviceValuesText(values);
+}
+
+LedBank LoadBank()
+{
+    return BankOf(LedFile().Read(LedPath()));
 }
 
 } // namespace
@@ -76,17 +96,20 @@ BOOL NLedSetDevice(UINT deviceId, void* input)
     const auto& settings = *static_cast<const NLED_SETTINGS_INFO*>(input);
     if (settings.OffOnBlink < 0 || settings.OffOnBlink > 2)
         return FALSE;
-    {
-        DeviceLock lock(true);
-        if (!lock.Taken())
-            return FALSE;
-        LedBank bank = LoadBank();
+    DeviceLock lock(true);
+    if (!lock.Taken())
+        return FALSE;
+    const bool set = LedFile().Update(LedPath(), [&](std::optional<std::string>& text) {
+        LedBank bank = BankOf(text);
         if (settings.LedNum >= bank.Count)
-            return FALSE;
+            return false;
         bank.States[settings.LedNum] = settings.OffOnBlink;
-        if (!SaveBank(bank))
-            return FALSE;
-    }
+        text = TextOf(bank);
+        return true;
+    });
+    if (!set)
+        return FALSE;
+    // Under the same hold of the lock, which the journal then needs not take again.
     AppendDeviceJournal(GetTickCount(), "led" + std::to_string(settings.LedNum), std::to_string(settings.OffOnBlink));
     return TRUE;
 }
@@ -104,7 +127,10 @@ void SetEmulatedLedCount(UINT count)
     bank.States.assign(bank.Count, 0);
     DeviceLock lock(true);
     if (lock.Taken())
-        SaveBank(bank);
+        LedFile().Update(LedPath(), [&](std::optional<std::string>& text) {
+            text = TextOf(bank);
+            return true;
+        });
 }
 
 INT EmulatedLedState(UINT led)

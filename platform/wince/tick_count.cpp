@@ -1,5 +1,7 @@
 #include "platform/wince/tick_count.h"
 
+#include "platform/wince/thread_priority.h"
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -54,10 +56,16 @@ void Sleep(uint32_t milliseconds)
         std::this_thread::yield();
         return;
     }
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (milliseconds == 0) {
+        // The rest of the time slice goes to ready threads of the caller's
+        // level. The host raises no thread, so one above normal (the game's,
+        // while the game is active) has nobody to give it to and goes on at
+        // once, as on the handheld, instead of waiting out other programs.
+        if (GetThreadPriority(GetCurrentThread()) >= THREAD_PRIORITY_NORMAL)
+            std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void UseManualClock(bool on, uint32_t startTicks)

@@ -4,7 +4,9 @@
 // Milliseconds since an arbitrary start; wraps after about 49.7 days.
 uint32_t GetTickCount();
 
-// Gives up the processor for Milliseconds; 0 only yields the time slice.
+// Gives up the processor for Milliseconds. 0 gives the rest of the time
+// slice to ready threads of the caller's level, which a thread above normal
+// has none of: it goes on at once.
 void Sleep(uint32_t milliseconds);
 
 // Runs at the start of every Sleep on the thread that set it, so what that

@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -360,6 +364,111 @@ TEST_F(ProgramDevice, ALinkInPlaceOfTheWindowsFolderGivesWayToAFolder)
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing made outside the device folder";
     EXPECT_EQ(Count(Said("said"), link + ":"), 1u) << "said once: " << Said("said");
 }
+
+// ---- A device folder that cannot serve ----
+
+void MakeFolderOthersMayWrite(const std::string& path, const std::string&)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(path));
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+}
+
+void MakeFile(const std::string& path, const std::string&)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(path).parent_path()));
+    WriteTextFile(path, "the user's own\n");
+}
+
+void MakeFileAbove(const std::string& path, const std::string&)
+{
+    WriteTextFile(std::filesystem::path(path).parent_path().string(), "the user's own\n");
+}
+
+class UnusableDeviceFolder : public ProgramDevice, public testing::WithParamInterface<OddFileCase> {};
+
+// An environment variable for the processes started while the object lives.
+class SetForChildren {
+public:
+    SetForChildren(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~SetForChildren()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    SetForChildren(const SetForChildren&) = delete;
+    SetForChildren& operator=(const SetForChildren&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Every path under Folder, a file's with its text, in order.
+std::string Tree(const std::filesystem::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().string() +
+                          (entry.is_regular_file() ? " " + ReadTextFile(entry.path().string()) : std::string()));
+    std::sort(entries.begin(), entries.end());
+    std::string tree;
+    for (const auto& entry : entries)
+        tree += entry + "\n";
+    return tree;
+}
+
+// The lines of Text that the program says, which begin with its name.
+std::vector<std::string> ProgramLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("zandrovel: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+TEST_P(UnusableDeviceFolder, IsOneLineAndTheGameRunsWithoutIt)
+{
+    const TTempFolder home;
+    const std::string folder = home.File("config") + "/device";
+    GetParam().make(folder, "");
+    const std::string before = Tree(home.Path());
+    // The sound that the game writes shows that its window is up.
+    const std::string sound = outside.File("sound.raw");
+    std::optional<Program> program;
+    {
+        const SetForChildren deviceFolder("ZANDROVEL_DEVICE_DIR", folder);
+        const SetForChildren driver("SDL_AUDIODRIVER", "disk");
+        const SetForChildren output("SDL_DISKAUDIOFILE", sound);
+        program.emplace(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        std::error_code missing;
+        const auto size = std::filesystem::file_size(sound, missing);
+        return !missing && size > 0;
+    })) << Said("said");
+    EXPECT_EQ(program->Terminate(After(EndTimeoutMs)), 0);
+
+    const auto lines = ProgramLines(Said("said"));
+    ASSERT_EQ(lines.size(), 1u) << "one problem, one line: " << Said("said");
+    EXPECT_EQ(lines[0].rfind("zandrovel: " + folder + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("device folder"), std::string::npos) << lines[0];
+    EXPECT_EQ(Tree(home.Path()), before) << "nothing made or changed there";
+    EXPECT_EQ(AutoOrientationNow(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnusableDeviceFolder,
+                         testing::Values(OddFileCase{{"OthersMayWriteInIt"}, MakeFolderOthersMayWrite},
+                                         OddFileCase{{"AFile"}, MakeFile}, OddFileCase{{"UnderAFile"}, MakeFileAbove}),
+                         CaseName());
 
 // ---- Files too large to be the device's ----
 

@@ -5,14 +5,17 @@
 #include "tests/support/auto_orientation.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/system_call_failure.h"
 #include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +56,28 @@ TEST_F(VibrationTest, APulseSwitchesOnlyTheLastLedOnForItsLength)
         EXPECT_EQ(GetTickCount() - start, c.onFor) << "returns once the pulse is over";
         EXPECT_EQ(EmulatedLedState(3), 0);
     }
+}
+
+// A pulse in every game step must not wait for the disk: only the record,
+// which the start after a kill needs, is synced.
+TEST_F(VibrationTest, OnlyTheRecordOfTheVibratorWaitsForTheDisk)
+{
+    app.Vibrate(0); // the vibrator's LED is in the record
+    const size_t before = EmulatedLedChanges().size();
+    EXPECT_EXIT(
+        {
+            for (const long call : {SYS_fsync, SYS_fdatasync, SYS_mkdir, SYS_mkdirat})
+                if (!FailSystemCall(call, EIO))
+                    _exit(2);
+            for (int pulse = 0; pulse < 3; ++pulse)
+                app.Vibrate(0);
+            const bool pulsed = EmulatedLedChanges().size() == before + 6 && EmulatedLedState(1) == 0;
+            SetEmulatedLedCount(3); // the vibrator is another LED, which must be recorded first
+            app.Vibrate(0);
+            const bool heldOff = EmulatedLedChanges().size() == before + 7 && EmulatedLedChanges().back().State == 0;
+            _exit(pulsed && heldOff ? 0 : 1); // no leak check in a forked child
+        },
+        testing::ExitedWithCode(0), "the vibrator stays off");
 }
 
 TEST_F(VibrationTest, OnAndOffSwitchTheVibratorAlone)

@@ -180,6 +180,29 @@ TEST_F(EngineAudio, TracksBeyondTheMixerTableAreRenderedButNotHeard)
     EXPECT_EQ(buffer[0].Left, 1000) << "only the last mixed track is heard";
 }
 
+// The decay and effect steps go by the synthesiser's Ticks, so a track that
+// is silent now still counts every render.
+TEST_F(EngineAudio, EveryTrackCountsEveryRenderWhetherItSoundsOrNot)
+{
+    constexpr int32_t Renders = 5;
+    music = std::make_unique<TMusic>(nullptr, false);
+    while (music->Tracks->CountOf(-1) < 3)
+        music->Tracks->AddItem(music->Tracks->CountOf(-1));
+    TTestWave wave(100, [](int32_t) { return int16_t{1000}; });
+    AddVoice(music->Tracks->Items(1)->Synth, {.LoopMode = 2, .LoopStart = 0, .LoopEnd = 100, .Wave = &wave.Wave});
+    std::vector<int32_t> before;
+    for (int32_t i = 0; i < music->Tracks->CountOf(-1); ++i)
+        before.push_back(music->Tracks->Items(i)->Synth.Ticks);
+    const int32_t masterBefore = music->MasterSynth.Ticks;
+    TStereoFrame buffer[80] = {};
+    for (int32_t render = 0; render < Renders; ++render)
+        music->RenderBuffer(buffer, 80);
+    for (int32_t i = 0; i < music->Tracks->CountOf(-1); ++i)
+        EXPECT_EQ(music->Tracks->Items(i)->Synth.Ticks - before[i], Renders)
+            << "track " << i << (music->Tracks->Items(i)->Synth.VoiceCount > 0 ? ", sounding" : ", silent");
+    EXPECT_EQ(music->MasterSynth.Ticks - masterBefore, Renders);
+}
+
 // A looping queued section whose one track plays a short note: the section
 // starts again once the note's voice has died away, wherever the track stands.
 TEST_F(EngineAudio, ALoopingSectionGoesOnWithATrackBeyondTheMixerTable)

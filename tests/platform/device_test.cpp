@@ -7,15 +7,19 @@
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/tick_count.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -33,7 +37,7 @@ DEVMODEW OrientationMode(DWORD orientation)
     return mode;
 }
 
-TEST(DeviceFolder, IsMadeForTheUserOnly)
+TEST(DeviceFolder, IsMadeForTheUserOnlyAndAgainWhenItGoes)
 {
     TestDeviceFolder device;
     const std::string nested = device.Path() + "/a/b";
@@ -42,6 +46,14 @@ TEST(DeviceFolder, IsMadeForTheUserOnly)
     struct stat info {};
     ASSERT_EQ(stat(nested.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    std::filesystem::remove_all(device.Path() + "/a");
+    // Not looked at at every use, but soon.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!std::filesystem::is_directory(nested) && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_EQ(DeviceFile("leds.txt"), nested + "/leds.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(nested)) << "made again";
 }
 
 TEST(DeviceFolder, ThatOthersMayWriteIsNotUsed)
@@ -294,6 +306,71 @@ TEST(NotificationLeds, RefusesLedsAndStatesTheDeviceLacks)
     std::ofstream(device.File("leds.txt")) << "Count=lots\nLed0=9\n";
     EXPECT_EQ(EmulatedLedCount(), 2u) << "an unreadable count is a fresh device's";
     EXPECT_EQ(EmulatedLedState(0), 0);
+}
+
+void SwitchLed(UINT led, INT state, BOOL expected)
+{
+    NLED_SETTINGS_INFO settings{};
+    settings.LedNum = led;
+    settings.OffOnBlink = state;
+    EXPECT_EQ(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings), expected) << "LED " << led << " to " << state;
+}
+
+// A change is written where the file stands only while it is the device's
+// own: not into a second name that leads elsewhere, nor a file made read-only.
+TEST(NotificationLeds, AChangeGoesIntoNoFileButTheirOwn)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(const std::string& leds, const std::string& outside);
+        BOOL switched;
+    };
+    const Case cases[] = {
+        {"a second name outside the folder",
+         [](const std::string& leds, const std::string& outside) { ASSERT_EQ(link(leds.c_str(), outside.c_str()), 0); },
+         TRUE},
+        {"made read-only", [](const std::string& leds, const std::string&) { ASSERT_EQ(chmod(leds.c_str(), 0400), 0); },
+         FALSE},
+    };
+    const std::string on = "Count=2\nLed0=0\nLed1=1\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDeviceFolder device;
+        const TTempFolder elsewhere;
+        const std::string leds = device.File("leds.txt");
+        const std::string outside = elsewhere.File("leds.txt");
+        SetEmulatedLedCount(2);
+        SwitchLed(1, 1, TRUE); // the file is kept open from here on
+        c.arrange(leds, outside);
+        testing::internal::CaptureStderr();
+        SwitchLed(1, 0, c.switched);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(EmulatedLedState(1), c.switched ? 0 : 1);
+        EXPECT_EQ(ReadDeviceFile(c.switched ? outside : leds).value_or(""), on) << "left as it was";
+    }
+}
+
+TEST(NotificationLeds, AReaderFindsAWholeStateWhileTheyChange)
+{
+    TestDeviceFolder device;
+    SetEmulatedLedCount(2);
+    std::atomic<bool> done{false};
+    std::thread switching([&] {
+        for (int change = 0; change < 400; ++change)
+            SwitchLed(1, change % 2, TRUE);
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        std::ifstream file(device.File("leds.txt"), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ++reads;
+        if (text != "Count=2\nLed0=0\nLed1=0\n" && text != "Count=2\nLed0=0\nLed1=1\n") {
+            ADD_FAILURE() << "read " << reads << ": " << text;
+            break;
+        }
+    }
+    switching.join();
 }
 
 TEST(DeviceFiles, ThatAreNotRegularFilesAreReadAsMissingAndKept)

@@ -394,6 +394,37 @@ TEST_F(Waveform, NothingComesBackDuringTheFirstPull)
     EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 
+struct SilenceCase : NamedCase {
+    WORD bits;
+    uint8_t silence; // of unsigned 8-bit samples the middle, of signed 16-bit ones 0
+};
+
+class PulledSilence : public Waveform, public testing::WithParamInterface<SilenceCase> {};
+
+// What a pull finds beyond the queue is heard: anything but silence clicks.
+TEST_P(PulledSilence, FillsWhatTheQueueLacks)
+{
+    HWAVEOUT out = Sentinel;
+    const WAVEFORMATEX format = Pcm(2, 8000, GetParam().bits);
+    ASSERT_EQ(ResultName(waveOutOpen(&out, WAVE_MAPPER, &format, &WaveLog::Receive, log.Instance(), FunctionCallback)),
+              "MMSYSERR_NOERROR");
+    std::vector<uint8_t> pulled;
+    ASSERT_TRUE(PullTestWaveOut(out, 16, &pulled));
+    EXPECT_EQ(pulled, std::vector<uint8_t>(16, GetParam().silence)) << "nothing queued yet";
+    Buffers buffers;
+    ASSERT_TRUE(buffers.QueueOut(out, 1));
+    ASSERT_TRUE(PullTestWaveOut(out, 24, &pulled));
+    std::vector<uint8_t> expected(24, GetParam().silence);
+    std::fill(expected.begin(), expected.begin() + 8, 0x10);
+    EXPECT_EQ(pulled, expected) << "buffer 0, then silence";
+    EXPECT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waveform, PulledSilence,
+                         testing::Values(SilenceCase{{"EightBit"}, 8, 0x80}, SilenceCase{{"SixteenBit"}, 16, 0}),
+                         CaseName());
+
 // ---- input ----
 
 TEST_F(Waveform, InputBuffersFillOnlyWhileRecordingAndComeBackInOrder)
