@@ -3,6 +3,8 @@
 #include "platform/host/device_path.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/folder_names.h"
+#include "tests/support/system_call_failure.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -195,6 +198,42 @@ TEST(KernelSettingsFileOverTheBound, IsTakenAsMissingAndNeverWritten)
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(after.st_blocks, before.st_blocks) << "its holes were written out";
+}
+
+// A run killed as it was about to put its saved settings in place left its
+// temporary beside them; the next start clears it and finds the old file.
+TEST(KernelSettingsFileAfterAKilledSave, HoldsNoTemporaryOnceTheNextRunStarts)
+{
+    constexpr int NoFilter = 2;
+    const TTempFolder folder;
+    const std::string settings = folder.File("zandrovel.Ini");
+    WriteTextFile(settings, "[Kernel]\nSampleRate=16000\n");
+    ExeName = DevicePathFromHost(folder.File("zandrovel"));
+    const ChildResult killed = RunInChild(
+        [] {
+            if (!KillAtRename())
+                return NoFilter;
+            LoadKernelSettings();
+            SaveKernelSettings();
+            return 0;
+        },
+        false);
+    const std::set<std::string> left = NamesIn(folder.Path());
+    const ChildResult next = RunInChild(
+        [] {
+            LoadKernelSettings();
+            return SampleRate == 16000 ? 0 : 1;
+        },
+        false);
+    ExeName.clear();
+
+    if (killed.ExitCode == NoFilter)
+        GTEST_SKIP() << "this kernel takes no seccomp filter";
+    ASSERT_FALSE(killed.ExitCode.has_value()) << "the save was not killed";
+    EXPECT_EQ(left.size(), 3u) << "the file, its lock and the killed save's temporary";
+    EXPECT_EQ(next.ExitCode, 0) << next.Stderr;
+    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"zandrovel.Ini", "zandrovel.Ini.lock"}));
+    EXPECT_EQ(ReadTextFile(settings), "[Kernel]\nSampleRate=16000\n");
 }
 
 const std::string Huge = "[Kernel]\nSampleRate=16000\n" + HugeTail();
