@@ -236,6 +236,18 @@ TEST(KernelSettingsFileAfterAKilledSave, HoldsNoTemporaryOnceTheNextRunStarts)
     EXPECT_EQ(ReadTextFile(settings), "[Kernel]\nSampleRate=16000\n");
 }
 
+const std::string SixKeys16000 = "[Kernel]\nwoDevice=-1\nwiDevice=-1\nBitsPerSample=16\nChannels=2\nSampleRate=16000\n"
+                                 "BufferCount=6\n";
+
+// Spaces around every equals sign, which the save leaves out.
+std::string Spaced(const std::string& text)
+{
+    std::string spaced;
+    for (const char c : text)
+        spaced += c == '=' ? std::string(" = ") : std::string(1, c);
+    return spaced;
+}
+
 const std::string Huge = "[Kernel]\nSampleRate=16000\n" + HugeTail();
 const std::string Bom = "\xEF\xBB\xBF";
 
@@ -264,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Owner::OtherUser, true, false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0664, 0},
         FileCase{{"OtherOwnerKeptByOrdinaryUser"}, Shape::Regular, "[Kernel]\nSampleRate=16000\n", 0666,
                  Owner::OtherUser, false, false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0666, 0},
+        // Rewritten where it stands, and shorter than it was: no old tail is left.
+        FileCase{{"OtherOwnersFileGetsShorter"}, Shape::Regular, Spaced(SixKeys16000), 0666, Owner::OtherUser, false,
+                 false, 0, 16000, SixKeys16000, 0666, 0},
         FileCase{{"Fifo"}, Shape::Fifo, "", 0644, Owner::Runner, false, false, 0, 8000, "", 0644, 1},
         FileCase{{"ByteOrderMark"}, Shape::Regular, Bom + "[Kernel]\nSampleRate=16000\n", 0644, Owner::Runner, false,
                  false, 0, 16000, Bom + "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0644, 0},
