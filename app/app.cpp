@@ -5,10 +5,12 @@
 #include "app/text_conversion.h"
 #include "platform/host/device_state.h"
 #include "platform/host/error_report.h"
+#include "platform/host/temporary_files.h"
 #include "platform/host/window_service.h"
 #include "platform/lcl/registry.h"
 #include "platform/lcl/screen.h"
 #include "platform/lcl/units.h"
+#include "platform/wince/registry_store.h"
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
 
@@ -36,6 +38,9 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
             Halt(0);
         }
     }
+    // What runs that were killed were writing is of no use to anyone now.
+    RemoveStaleTemporaries(DeviceDir());
+    RemoveStaleTemporariesOf(RegistryFileName());
     FAutoOrientation = AAutoOrientation;
     FAngle = AAngle;
     FSavedAutoOrientation = -1;

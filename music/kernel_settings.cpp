@@ -2,6 +2,8 @@
 
 #include "app/path_helpers.h"
 #include "app/random.h"
+#include "platform/host/device_path.h"
+#include "platform/host/temporary_files.h"
 #include "platform/lcl/ini_file.h"
 
 #include <cmath>
@@ -44,6 +46,8 @@ std::string KernelSettingsFileName()
 
 void LoadKernelSettings()
 {
+    // Left by a copy killed while it saved the settings.
+    RemoveStaleTemporariesOf(HostPathFromDevice(KernelSettingsFileName()));
     {
         const TIniFile ini(KernelSettingsFileName());
         settingsFileUnreadable = !ini.Readable();

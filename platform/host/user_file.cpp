@@ -1,6 +1,7 @@
 #include "platform/host/user_file.h"
 
 #include "platform/host/error_report.h"
+#include "platform/host/temporary_files.h"
 #include "platform/host/write_all.h"
 
 #include <algorithm>
@@ -126,9 +127,7 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        name = target + "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-               std::to_string(stamp % 1000000) + ".tmp";
+        name = TemporaryName(target, counter++);
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -342,6 +341,11 @@ UserFileLock::~UserFileLock()
 {
     if (fd_ >= 0)
         close(fd_); // also releases the lock
+}
+
+std::string UserFileTarget(const std::string& path)
+{
+    return LinkTarget(path);
 }
 
 std::string UserFileLockPath(const std::string& path)

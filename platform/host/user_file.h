@@ -56,6 +56,9 @@ private:
     int fd_ = -1;
 };
 
+// The file that a write of Path replaces: Path at the end of its symbolic links.
+std::string UserFileTarget(const std::string& path);
+
 // The lock file beside the file that Path names: "<file>.lock".
 std::string UserFileLockPath(const std::string& path);
 

@@ -9,8 +9,12 @@
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/auto_orientation.h"
+#include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/folder_names.h"
 #include "tests/support/settle.h"
+#include "tests/support/system_call_failure.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
 
@@ -19,8 +23,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -390,6 +396,15 @@ TEST_F(AppTest, NoEventReachesADestroyedApp)
 
 // ---- What a run that was killed left behind ----
 
+std::set<std::string> Temporaries(const std::filesystem::path& folder)
+{
+    std::set<std::string> temporaries;
+    for (const std::string& name : NamesIn(folder))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            temporaries.insert(name);
+    return temporaries;
+}
+
 class KilledRunTest : public AppTest {
 protected:
     // A run that forced the device (AutoOrientation 1 to 0, display to 1) and was killed.
@@ -438,6 +453,40 @@ TEST_F(KilledRunTest, ARunWhoseIdNowNamesAnotherProcessIsPutBack)
     app.reset();
     EXPECT_EQ(AutoOrientationNow(), 1u) << "no copy that runs holds the device";
     EXPECT_FALSE(std::filesystem::exists(device.File("restore.txt")));
+}
+
+// Runs killed as they were about to put a device file in place left their
+// temporaries in the device folder and beside the registry a link leads to;
+// the next start clears them.
+TEST_F(KilledRunTest, WhatItWasWritingIsClearedByTheNextStart)
+{
+    constexpr int NoFilter = 2;
+    const TTempFolder outside;
+    const std::string registry = outside.File("registry.reg");
+    ASSERT_TRUE(RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 0));
+    std::filesystem::rename(device.File("registry.reg"), registry);
+    std::filesystem::create_symlink(registry, device.File("registry.reg"));
+    const auto killedWhile = [](const std::function<void()>& write) {
+        TChildProcess killed([&] {
+            if (!KillAtRename())
+                return NoFilter;
+            write();
+            return 0;
+        });
+        return killed.Wait(30000);
+    };
+    const auto recording = killedWhile([] { TApp killed(u"zvkilled", 0, 1, false); });
+    if (recording == NoFilter)
+        GTEST_SKIP() << "this kernel takes no seccomp filter";
+    EXPECT_EQ(recording, 128 + SIGSYS);
+    EXPECT_EQ(killedWhile([] { RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 1); }), 128 + SIGSYS);
+    ASSERT_EQ(Temporaries(device.Path()).size(), 1u) << "the record's";
+    ASSERT_EQ(Temporaries(outside.Path()).size(), 1u) << "the registry's";
+
+    Create();
+    EXPECT_EQ(Temporaries(device.Path()), std::set<std::string>{});
+    EXPECT_EQ(Temporaries(outside.Path()), std::set<std::string>{});
+    EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, RotationKey, AngleValue).Integer, 0u);
 }
 
 TEST_F(AppTest, WithoutARecordOfWhatToPutBackTheDeviceIsNotForced)

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,18 +35,17 @@ const std::string SavedFile = "; my sound card\n[Kernel]\nSampleRate=11025\n; co
                               "[Window]\nLeft=10\n";
 
 // The built program in a folder of the test's own, found there through a
-// hard link (or a copy), so that every copy reads and writes the one
-// zandrovel.Ini beside it. Each copy runs on a device of its own, so none of
-// them is turned away as a second copy.
+// hard link, so that every copy reads and writes the one zandrovel.Ini
+// beside it. Each copy runs on a device of its own, so none of them is
+// turned away as a second copy.
 class SimultaneousExits : public testing::Test {
 protected:
-    SimultaneousExits()
+    // Beside the built program, since a hard link cannot leave its disk. Never
+    // a copy: a program file that any process, such as a child forked while
+    // the copy was written, still has open for writing cannot be started.
+    SimultaneousExits() : folder_(fs::path(ZANDROVEL_PROGRAM).parent_path())
     {
-        const std::string program = folder_.File("zandrovel");
-        std::error_code linked;
-        fs::create_hard_link(ZANDROVEL_PROGRAM, program, linked);
-        if (linked)
-            fs::copy_file(ZANDROVEL_PROGRAM, program);
+        fs::create_hard_link(ZANDROVEL_PROGRAM, folder_.File("zandrovel"));
         fs::copy_file(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music", folder_.File("Sound.Music"));
     }
 
@@ -57,6 +59,7 @@ protected:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ZANDROVEL_DEVICE_DIR", device.c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            std::fprintf(stderr, "%s: cannot be started (%s)\n", program.c_str(), std::strerror(errno));
             return 127;
         });
     }

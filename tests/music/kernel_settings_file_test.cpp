@@ -3,6 +3,8 @@
 #include "platform/host/device_path.h"
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/folder_names.h"
+#include "tests/support/system_call_failure.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -197,6 +200,54 @@ TEST(KernelSettingsFileOverTheBound, IsTakenAsMissingAndNeverWritten)
     EXPECT_EQ(after.st_blocks, before.st_blocks) << "its holes were written out";
 }
 
+// A run killed as it was about to put its saved settings in place left its
+// temporary beside them; the next start clears it and finds the old file.
+TEST(KernelSettingsFileAfterAKilledSave, HoldsNoTemporaryOnceTheNextRunStarts)
+{
+    constexpr int NoFilter = 2;
+    const TTempFolder folder;
+    const std::string settings = folder.File("zandrovel.Ini");
+    WriteTextFile(settings, "[Kernel]\nSampleRate=16000\n");
+    ExeName = DevicePathFromHost(folder.File("zandrovel"));
+    const ChildResult killed = RunInChild(
+        [] {
+            if (!KillAtRename())
+                return NoFilter;
+            LoadKernelSettings();
+            SaveKernelSettings();
+            return 0;
+        },
+        false);
+    const std::set<std::string> left = NamesIn(folder.Path());
+    const ChildResult next = RunInChild(
+        [] {
+            LoadKernelSettings();
+            return SampleRate == 16000 ? 0 : 1;
+        },
+        false);
+    ExeName.clear();
+
+    if (killed.ExitCode == NoFilter)
+        GTEST_SKIP() << "this kernel takes no seccomp filter";
+    ASSERT_FALSE(killed.ExitCode.has_value()) << "the save was not killed";
+    EXPECT_EQ(left.size(), 3u) << "the file, its lock and the killed save's temporary";
+    EXPECT_EQ(next.ExitCode, 0) << next.Stderr;
+    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"zandrovel.Ini", "zandrovel.Ini.lock"}));
+    EXPECT_EQ(ReadTextFile(settings), "[Kernel]\nSampleRate=16000\n");
+}
+
+const std::string SixKeys16000 = "[Kernel]\nwoDevice=-1\nwiDevice=-1\nBitsPerSample=16\nChannels=2\nSampleRate=16000\n"
+                                 "BufferCount=6\n";
+
+// Spaces around every equals sign, which the save leaves out.
+std::string Spaced(const std::string& text)
+{
+    std::string spaced;
+    for (const char c : text)
+        spaced += c == '=' ? std::string(" = ") : std::string(1, c);
+    return spaced;
+}
+
 const std::string Huge = "[Kernel]\nSampleRate=16000\n" + HugeTail();
 const std::string Bom = "\xEF\xBB\xBF";
 
@@ -225,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Owner::OtherUser, true, false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0664, 0},
         FileCase{{"OtherOwnerKeptByOrdinaryUser"}, Shape::Regular, "[Kernel]\nSampleRate=16000\n", 0666,
                  Owner::OtherUser, false, false, 0, 16000, "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0666, 0},
+        // Rewritten where it stands, and shorter than it was: no old tail is left.
+        FileCase{{"OtherOwnersFileGetsShorter"}, Shape::Regular, Spaced(SixKeys16000), 0666, Owner::OtherUser, false,
+                 false, 0, 16000, SixKeys16000, 0666, 0},
         FileCase{{"Fifo"}, Shape::Fifo, "", 0644, Owner::Runner, false, false, 0, 8000, "", 0644, 1},
         FileCase{{"ByteOrderMark"}, Shape::Regular, Bom + "[Kernel]\nSampleRate=16000\n", 0644, Owner::Runner, false,
                  false, 0, 16000, Bom + "[Kernel]\nSampleRate=16000\n" + FiveKeys, 0644, 0},

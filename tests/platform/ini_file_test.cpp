@@ -93,6 +93,20 @@ TEST_F(IniFileTest, WritingKeepsOtherSectionsKeysAndComments)
     EXPECT_EQ(ReadText(), "; kept\n[Kernel]\nChannels=2\nExtra=x\nBufferCount=6\n\n[Other]\nKey=5\n\n[New]\nKey=1\n");
 }
 
+// Only the first section of a name is read, so a change goes there, and a
+// later section of the same name stays as it stands.
+TEST_F(IniFileTest, AChangeGoesIntoTheFirstSectionOfItsName)
+{
+    WriteText("[Kernel]\nChannels=1\n[Other]\nKey=5\n[kernel]\nChannels=7\nBufferCount=3\n");
+    TIniFile ini(DeviceName());
+    ini.SetCacheUpdates(true);
+    ini.WriteInteger("Kernel", "Channels", 2);
+    ini.WriteInteger("Kernel", "BufferCount", 6);
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadText(), "[Kernel]\nChannels=2\nBufferCount=6\n[Other]\nKey=5\n[kernel]\nChannels=7\nBufferCount=3\n");
+    EXPECT_EQ(TIniFile(DeviceName()).ReadInteger("Kernel", "BufferCount", 0), 6);
+}
+
 TEST_F(IniFileTest, ANewSectionFollowsKeysAddedToAnUnendedLastLineAfterOneBlankLine)
 {
     WriteText("[Kernel]\nChannels=1");

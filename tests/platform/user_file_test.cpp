@@ -1,5 +1,7 @@
 #include "platform/host/user_file.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
+#include "tests/support/system_call_failure.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
@@ -11,11 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <optional>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -191,29 +190,28 @@ TEST_F(UserFileTest, AFileOverTheBoundIsNeitherReadNorWritten)
     }
 }
 
-// A file system may refuse a mode (some take no set-id bits, some none at
-// all); here the kernel refuses every fchmod of the child.
-bool RefuseFchmod()
-{
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
+// A system call of a save that fails, in a child whose kernel fails it.
+struct FailedCall : NamedCase {
+    long call;
+    int error;
+    const char* said;
+};
 
-TEST_F(UserFileTest, AFileThatCannotKeepItsModeIsNotReplaced)
+class AFailedSave : public UserFileTest, public testing::WithParamInterface<FailedCall> {};
+
+// A file system may refuse a mode (some take no set-id bits, some none at
+// all), and a file not known to be on the disk before its rename may be found
+// empty after a crash: either way the old file stays as it was.
+TEST_P(AFailedSave, KeepsTheOldFile)
 {
     constexpr int NoFilter = 2;
+    const FailedCall& c = GetParam();
     WriteTextFile(path_, "old\n");
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
     const ino_t inode = StatOf(path_).st_ino;
     const ChildResult run = RunInChild(
         [&] {
-            if (!RefuseFchmod())
+            if (!FailSystemCall(c.call, c.error))
                 return NoFilter;
             const bool first = WriteUserFile(path_, "new\n", 0644);
             const bool second = WriteUserFile(path_, "newer\n", 0644);
@@ -229,9 +227,15 @@ TEST_F(UserFileTest, AFileThatCannotKeepItsModeIsNotReplaced)
     EXPECT_EQ(info.st_ino, inode);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     ExpectOnlyTheFile();
-    const std::string expected = path_ + ": cannot give the new file its mode (Operation not permitted)";
-    EXPECT_NE(run.Stderr.find(expected), std::string::npos) << run.Stderr;
+    EXPECT_NE(run.Stderr.find(path_ + ": " + c.said), std::string::npos) << run.Stderr;
     EXPECT_EQ(run.Stderr.find(path_), run.Stderr.rfind(path_)) << "said once: " << run.Stderr;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UserFileTest, AFailedSave,
+    testing::Values(
+        FailedCall{{"ModeRefused"}, SYS_fchmod, EPERM, "cannot give the new file its mode (Operation not permitted)"},
+        FailedCall{{"SyncFails"}, SYS_fsync, EIO, "cannot write it (Input/output error)"}),
+    CaseName());
 
 } // namespace

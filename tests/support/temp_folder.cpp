@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <vector>
 
-TTempFolder::TTempFolder()
+TTempFolder::TTempFolder() : TTempFolder(testing::TempDir()) {}
+
+TTempFolder::TTempFolder(const std::filesystem::path& parent)
 {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "zandrovel-XXXXXX").string();
+    std::string pattern = (parent / "zandrovel-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data()))

@@ -2,10 +2,12 @@
 #include <filesystem>
 #include <string>
 
-// A fresh folder of the test's own, removed with everything in it at the end.
+// A fresh folder of the test's own, removed with everything in it at the end;
+// in the test's temporary folder, or in Parent.
 class TTempFolder {
 public:
     TTempFolder();
+    explicit TTempFolder(const std::filesystem::path& parent);
     ~TTempFolder();
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
