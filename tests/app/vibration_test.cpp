@@ -3,6 +3,7 @@
 #include "platform/wince/nled.h"
 #include "platform/wince/tick_count.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/fresh_run.h"
 #include "tests/support/system_call_failure.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ TEST_F(VibrationTest, OnlyTheRecordOfTheVibratorWaitsForTheDisk)
 {
     app.Vibrate(0); // the vibrator's LED is in the record
     const size_t before = EmulatedLedChanges().size();
+    const TFreshRunDeathTests fresh; // the vibrator's report not made yet
     EXPECT_EXIT(
         {
             for (const long call : {SYS_fsync, SYS_fdatasync, SYS_mkdir, SYS_mkdirat})
