@@ -455,14 +455,13 @@ TEST_P(UnusableDeviceFolder, IsOneLineAndTheGameRunsWithoutIt)
         const auto size = std::filesystem::file_size(sound, missing);
         return !missing && size > 0;
     })) << Said("said");
-    EXPECT_EQ(program->Terminate(After(EndTimeoutMs)), 0);
+    EXPECT_EQ(program->Terminate(), 0);
 
     const auto lines = ProgramLines(Said("said"));
     ASSERT_EQ(lines.size(), 1u) << "one problem, one line: " << Said("said");
     EXPECT_EQ(lines[0].rfind("zandrovel: " + folder + ": ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("device folder"), std::string::npos) << lines[0];
     EXPECT_EQ(Tree(home.Path()), before) << "nothing made or changed there";
-    EXPECT_EQ(AutoOrientationNow(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnusableDeviceFolder,

@@ -5,6 +5,7 @@
 #include "tests/support/auto_orientation.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/fresh_run.h"
 #include "tests/support/system_call_failure.h"
 #include "tests/support/text_file.h"
 
@@ -64,6 +65,7 @@ TEST_F(VibrationTest, OnlyTheRecordOfTheVibratorWaitsForTheDisk)
 {
     app.Vibrate(0); // the vibrator's LED is in the record
     const size_t before = EmulatedLedChanges().size();
+    const TFreshRunDeathTests fresh; // the vibrator's report not made yet
     EXPECT_EXIT(
         {
             for (const long call : {SYS_fsync, SYS_fdatasync, SYS_mkdir, SYS_mkdirat})
