@@ -35,15 +35,11 @@ std::string EnvValue(const char* name)
     return value ? value : "";
 }
 
-// The key under which the windows' service reports that later starts cannot
-// reach this copy: an unusable device folder's own line says so.
-const char* const UnreachableWindowsReport = "window socket";
-
 // One problem, one line, which tells what follows from it.
 void ReportNoDeviceFolder(const std::string& key, const std::string& problem)
 {
     ReportErrorOnce(key, problem + "; the device is left as it is and a second copy can run beside this one",
-                    {UnreachableWindowsReport});
+                    {UnreachableWindowsReportKey});
 }
 
 void ReportUnusableFolder(const std::string& path, const std::string& problem)

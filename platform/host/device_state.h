@@ -18,6 +18,10 @@
 // (reported once, in one line that says what follows).
 std::string DeviceDir();
 
+// The key under which the windows' service reports that later starts cannot
+// reach this copy; an unusable device folder's own line says that already.
+inline constexpr const char* UnreachableWindowsReportKey = "window socket";
+
 // A file in the device folder, or empty when there is no device folder.
 std::string DeviceFile(const std::string& name);
 

@@ -94,8 +94,8 @@ bool IsServedAt(const std::string& path)
 // beside it: the user should know why.
 void ReportNoSocket(const std::string& where, const std::string& reason)
 {
-    ReportErrorOnce("window socket", where + ": this copy's windows cannot be reached by later starts (" + reason +
-                                         "); a second copy will run beside it");
+    ReportErrorOnce(UnreachableWindowsReportKey, where + ": this copy's windows cannot be reached by later starts (" +
+                                                     reason + "); a second copy will run beside it");
 }
 
 bool IsSameUser(int fd)
