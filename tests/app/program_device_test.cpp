@@ -5,6 +5,7 @@
 #include "tests/support/auto_orientation.h"
 #include "tests/support/case_name.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
@@ -65,13 +66,6 @@ bool LockedElsewhere(const std::string& path)
     if (fd >= 0)
         close(fd);
     return held;
-}
-
-char StateOf(int pid)
-{
-    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto nameEnd = stat.rfind(')');
-    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
 }
 
 // Stops Pid (SIGSTOP) at a moment it holds none of the device's locks, as a
