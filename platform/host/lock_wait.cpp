@@ -17,8 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A termination signal may reach any thread, so a waiter asleep in flock
-// wakes this often to look whether one has come.
-constexpr auto TerminationLookInterval = std::chrono::milliseconds(100);
+// wakes this often to look whether one has come. Since its limit counts from
+// the signal, a look this much later still ends the wait on time.
+constexpr auto TerminationLookInterval = std::chrono::milliseconds(500);
+static_assert(TerminationLookInterval <= UserFileEndingWait && TerminationLookInterval <= DeviceEndingWait);
 // Where no timer can wake a waiter, it tries again this often instead.
 constexpr auto RetryInterval = std::chrono::milliseconds(20);
 
