@@ -7,15 +7,18 @@
 #include "tests/support/lock_holder.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/program_process.h"
+#include "tests/support/system_call_failure.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +42,7 @@ struct LockWaitCase : NamedCase {
     Signal signal;
     milliseconds letGoAfterSignal; // Never: a holder stopped or stuck
     bool taken;
+    bool timerRefused = false; // the waiter tries again now and then instead
 };
 
 // Told by a waiter just before its wait begins.
@@ -81,6 +85,8 @@ protected:
             return std::nullopt;
         const std::string path = LockPath();
         TChildProcess waiter([&] {
+            if (c.timerRefused && !FailSystemCall(SYS_timer_create, EAGAIN))
+                return 1;
             CatchTerminationSignals();
             if (c.signal == Signal::BeforeTheWait)
                 raise(SIGTERM);
@@ -147,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                      Lock::Device, Kind::Exclusive, Signal::DuringTheWait, DeviceEndingWait * 3 / 4, true},
         // Before the signal it may be had in a gap already.
         LockWaitCase{{"AReaderThatComesBackAgainAndAgainDoesNotKeepTheDeviceLock"},
-                     Lock::Device, Kind::RepeatedReader, Signal::BeforeTheWait, Never, true}),
+                     Lock::Device, Kind::RepeatedReader, Signal::BeforeTheWait, Never, true},
+        LockWaitCase{{"WithoutATimerAStuckHolderIsGivenUpAllTheSame"},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, Never, false, true},
+        LockWaitCase{{"WithoutATimerAHolderThatLetsGoIsWaitedForAllTheSame"},
+                     Lock::UserFile, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true, true}),
     CaseName());
 // clang-format on
 
