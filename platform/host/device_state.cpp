@@ -1,11 +1,9 @@
 #include "platform/host/device_state.h"
 
 #include "platform/host/error_report.h"
-#include "platform/host/termination_signals.h"
+#include "platform/host/lock_wait.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,7 +11,6 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -22,12 +19,6 @@ namespace {
 constexpr size_t JournalReadLimit = 2 * DeviceJournalLimit;
 
 constexpr mode_t DeviceFileMode = 0600;
-
-// Once the program is asked to end, its waits for a lock that another
-// process keeps (a copy stopped while it held it) end within this long in
-// all, so that nothing holds up the end.
-constexpr auto EndingWaitLimit = std::chrono::milliseconds(300);
-constexpr auto LockPollInterval = std::chrono::milliseconds(1);
 
 std::string EnvValue(const char* name)
 {
@@ -77,34 +68,6 @@ bool IsOwnFolder(const std::string& path, const struct stat& info)
 void Report(const std::string& path, const std::string& problem)
 {
     ReportErrorOnce(path, path + ": " + problem);
-}
-
-// True once the program is ending and has waited long enough for locks.
-bool EndingWaitIsOver()
-{
-    using Clock = std::chrono::steady_clock;
-    static std::atomic<Clock::rep> waitEnds{0}; // 0 until the first wait of the end
-    if (!TerminationRequested())
-        return false;
-    const Clock::rep now = Clock::now().time_since_epoch().count();
-    Clock::rep unset = 0;
-    if (waitEnds.compare_exchange_strong(unset,
-                                         now + std::chrono::duration_cast<Clock::duration>(EndingWaitLimit).count()))
-        return false;
-    return now > unset;
-}
-
-// False when the wait ended without the lock.
-bool Lock(int fd, int operation)
-{
-    while (flock(fd, operation | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return true; // a file system without locks: the caller goes on unlocked
-        if (EndingWaitIsOver())
-            return false;
-        std::this_thread::sleep_for(LockPollInterval);
-    }
-    return true;
 }
 
 // This process's hold of the device lock: one flock however deep the nesting.
@@ -299,7 +262,7 @@ DeviceLock::DeviceLock(bool exclusive)
     held.Threads.lock();
     if (held.Depth++ > 0) {
         if (exclusive && !held.Exclusive && held.Taken && held.Fd >= 0)
-            held.Taken = Lock(held.Fd, LOCK_EX);
+            held.Taken = WaitForLock(held.Fd, LOCK_EX, DeviceEndingWait);
         held.Exclusive = held.Exclusive || exclusive;
         taken_ = held.Taken;
         return;
@@ -308,7 +271,7 @@ DeviceLock::DeviceLock(bool exclusive)
     // device folder: a start holds both at once.
     held.Fd = OpenDeviceLockFile(DeviceFile("device.lock"), DeviceDir());
     held.Exclusive = exclusive;
-    held.Taken = held.Fd < 0 || Lock(held.Fd, exclusive ? LOCK_EX : LOCK_SH);
+    held.Taken = held.Fd < 0 || WaitForLock(held.Fd, exclusive ? LOCK_EX : LOCK_SH, DeviceEndingWait);
     taken_ = held.Taken;
 }
 

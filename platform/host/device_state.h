@@ -28,9 +28,10 @@ std::string DeviceFile(const std::string& name);
 // Holds the device lock, which serialises the device's files between
 // processes and threads. Shared for reading, exclusive for changing; a lock
 // taken while this thread holds one already is part of the outer one (and
-// makes it exclusive when asked to). The wait ends once the program has been
-// asked to end and another process has kept the lock a little longer (a copy
-// stopped while it held it): the caller must then change nothing.
+// makes it exclusive when asked to). The wait sleeps, and once a termination
+// signal has come it ends at DeviceEndingWait after the signal should another
+// process keep the lock that long (a copy stopped while it held it): the
+// caller must then change nothing.
 class DeviceLock {
 public:
     explicit DeviceLock(bool exclusive);

@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -18,11 +21,18 @@ namespace {
 int signalPipe[2] = {-1, -1};
 // Read on the user-interface thread; the handler may run on any thread.
 std::atomic<bool> requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Nanoseconds of the monotonic clock, which the steady clock reads; 0 before.
+std::atomic<int64_t> requestedAt{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "set from a signal handler");
 
 void OnTerminationSignal(int)
 {
     const int saved = errno;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now); // safe in a handler, unlike the steady clock's own call
+    int64_t unset = 0;
+    requestedAt.compare_exchange_strong(unset, std::max<int64_t>(1, int64_t{now.tv_sec} * 1000000000 + now.tv_nsec));
     requested.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t put = write(signalPipe[1], &byte, 1);
@@ -62,6 +72,15 @@ void CatchTerminationSignals()
 bool TerminationRequested()
 {
     return requested.load();
+}
+
+std::optional<std::chrono::steady_clock::time_point> TerminationRequestTime()
+{
+    const int64_t at = requestedAt.load();
+    if (at == 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(at)));
 }
 
 void ServeTerminationSignals(void (*onRequest)())

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <optional>
 
 // A termination request of the session (SIGTERM, SIGINT or SIGHUP) ends the
 // program through its normal end, whatever it is doing when the signal comes.
@@ -11,6 +13,10 @@ void CatchTerminationSignals();
 
 // True once one of the signals has arrived.
 bool TerminationRequested();
+
+// When the first of them arrived, so that the end's waits have one limit
+// counted from it; nothing before.
+std::optional<std::chrono::steady_clock::time_point> TerminationRequestTime();
 
 // Lets every message loop from now on act on a request (one that came before
 // as well). Needs the Qt application; does nothing once it has run, or when

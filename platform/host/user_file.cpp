@@ -1,6 +1,7 @@
 #include "platform/host/user_file.h"
 
 #include "platform/host/error_report.h"
+#include "platform/host/lock_wait.h"
 #include "platform/host/temporary_files.h"
 #include "platform/host/write_all.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,7 +334,7 @@ UserFileLock::UserFileLock(const std::string& lockPath, bool exclusive)
     }
     if (fd_ < 0)
         return;
-    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
+    taken_ = WaitForLock(fd_, exclusive ? LOCK_EX : LOCK_SH, UserFileEndingWait);
 }
 
 UserFileLock::~UserFileLock()
@@ -357,6 +357,10 @@ std::optional<std::string> UpdateUserFile(const std::string& path, const std::st
                                           const UserFileChange& change)
 {
     const UserFileLock lock(lockPath, true);
+    if (!lock.Taken()) {
+        Report(path, "not saved in time: the program is ending and another process holds " + lockPath);
+        return std::nullopt;
+    }
     return UpdateLockedUserFile(path, UserFileSizeLimit, newFileMode, change);
 }
 

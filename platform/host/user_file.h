@@ -43,8 +43,9 @@ bool WriteUserFile(const std::string& path, std::string_view contents, mode_t ne
                    FileSync sync = FileSync::Synced);
 
 // An advisory lock on LockPath (made when missing), exclusive for changing,
-// shared for reading; the constructor waits for it. Without a usable lock
-// file nothing is held, and the caller goes on unlocked.
+// shared for reading; the constructor waits for it, until UserFileEndingWait
+// after a termination signal. Without a usable lock file nothing is held,
+// and the caller goes on unlocked.
 class UserFileLock {
 public:
     UserFileLock(const std::string& lockPath, bool exclusive);
@@ -52,8 +53,12 @@ public:
     UserFileLock(const UserFileLock&) = delete;
     UserFileLock& operator=(const UserFileLock&) = delete;
 
+    // False only when the wait ended without the lock: the file must then be left alone.
+    bool Taken() const { return taken_; }
+
 private:
     int fd_ = -1;
+    bool taken_ = true;
 };
 
 // The file that a write of Path replaces: Path at the end of its symbolic links.
@@ -68,7 +73,7 @@ std::string UserFileLockPath(const std::string& path);
 // stays the same is not written. When the file changes on disk before the
 // new text takes its place, it is read and Change made on it again. Gives
 // the text the file holds afterwards, or nothing when it could not be read or
-// written.
+// written, or the lock was not had in time at the program's end.
 using UserFileChange = std::function<bool(std::string& text, bool missing)>;
 std::optional<std::string> UpdateUserFile(const std::string& path, const std::string& lockPath, mode_t newFileMode,
                                           const UserFileChange& change);

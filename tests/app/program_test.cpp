@@ -8,8 +8,9 @@
 #include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/process_stat.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/program_process.h"
-#include "tests/support/text_file.h"
 #include "tests/support/window_socket.h"
 #include "tests/support/window_text.h"
 
@@ -20,12 +21,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -37,39 +36,6 @@
 #include <vector>
 
 namespace {
-
-// A program folder of the test's own: a link to the built program beside
-// the test's song, so that its settings file and song are the test's. It
-// lies beside the built program, since a hard link cannot leave its disk.
-class ProgramFolder {
-public:
-    explicit ProgramFolder(const std::string& song)
-    {
-        std::string pattern = std::filesystem::path(ZANDROVEL_PROGRAM).parent_path().string() + "/zvprog-XXXXXX";
-        if (char* made = mkdtemp(pattern.data()))
-            path_ = made;
-        std::filesystem::create_hard_link(ZANDROVEL_PROGRAM, File("zandrovel"));
-        std::ofstream(File("Sound.Music"), std::ios::binary) << song;
-    }
-    ~ProgramFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
-
-    std::string Program() const { return File("zandrovel"); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ShippedSong()
-{
-    return ReadTextFile(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music");
-}
 
 // A song whose header the program refuses: it shows "Wrong file format"
 // before its game window is shown.
@@ -274,20 +240,6 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
         }
     }
     EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back";
-}
-
-// The processor time that Pid has used so far, in clock ticks.
-long CpuTicks(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stol(field); // user and system time
-    return ticks;
 }
 
 // True once Pid, the program by now and no longer the test's child that

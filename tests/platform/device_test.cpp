@@ -1,5 +1,6 @@
 #include "platform/host/device_state.h"
 #include "platform/host/device_values.h"
+#include "platform/host/lock_wait.h"
 #include "platform/host/termination_signals.h"
 #include "platform/host/window_service.h"
 #include "platform/wince/display.h"
@@ -84,7 +85,7 @@ TEST(DeviceLockTest, IsGivenUpOnceTheProgramIsBeingEnded)
             raise(SIGTERM);
             const auto start = std::chrono::steady_clock::now();
             const bool taken = DeviceLock(true).Taken();
-            const bool soon = std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+            const bool soon = std::chrono::steady_clock::now() - start < EndingLimit;
             const bool takenAgain = DeviceLock(false).Taken();
             _exit(!taken && !takenAgain && soon ? 0 : 1); // no leak check in a forked child
         },

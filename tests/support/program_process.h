@@ -2,6 +2,7 @@
 #include "platform/host/device_state.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
 
@@ -155,12 +156,4 @@ inline bool LockedElsewhere(const std::string& path)
     if (fd >= 0)
         close(fd);
     return held;
-}
-
-// The process state letter of Pid ('T' once stopped), or '?'.
-inline char StateOf(int pid)
-{
-    const std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto nameEnd = stat.rfind(')');
-    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
 }

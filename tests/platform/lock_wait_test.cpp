@@ -1,0 +1,185 @@
+#include "platform/host/device_state.h"
+#include "platform/host/lock_wait.h"
+#include "platform/host/termination_signals.h"
+#include "platform/host/user_file.h"
+#include "tests/support/case_name.h"
+#include "tests/support/device_folder.h"
+#include "tests/support/lock_holder.h"
+#include "tests/support/process_stat.h"
+#include "tests/support/program_process.h"
+#include "tests/support/system_call_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+// How the waits for the device lock and for a user file's lock end when
+// another process keeps the lock, before and after a termination signal.
+
+namespace {
+
+using std::chrono::milliseconds;
+using Kind = TLockHolder::Kind;
+
+enum class Lock { Device, UserFile };
+enum class Signal { BeforeTheWait, DuringTheWait };
+// Waiting, on a loaded machine, may go on a little past the wait's limit.
+constexpr milliseconds WakeMargin{1000};
+constexpr milliseconds Never = TLockHolder::Never;
+
+struct LockWaitCase : NamedCase {
+    Lock lock;
+    Kind holder;
+    Signal signal;
+    milliseconds letGoAfterSignal; // Never: a holder stopped or stuck
+    bool taken;
+    bool timerRefused = false; // the waiter tries again now and then instead
+};
+
+// Told by a waiter just before its wait begins.
+bool Announce(int fd)
+{
+    const char byte = 1;
+    return write(fd, &byte, 1) == 1;
+}
+
+// Once Pid has announced its wait on Fd, until it is asleep in it.
+bool UntilAsleepInItsWait(int pid, int fd)
+{
+    char byte = 0;
+    return read(fd, &byte, 1) == 1 && WaitFor([&] { return StateOf(pid) == 'S'; });
+}
+
+milliseconds EndingWait(Lock lock)
+{
+    return lock == Lock::Device ? DeviceEndingWait : UserFileEndingWait;
+}
+
+struct WaitOutcome {
+    bool Taken = false;
+    milliseconds AfterSignal{};
+};
+
+class LockWait : public testing::TestWithParam<LockWaitCase> {
+protected:
+    std::string LockPath() const
+    {
+        return GetParam().lock == Lock::Device ? device.File("device.lock") : device.File("settings.Ini.lock");
+    }
+
+    // Waits in a process of its own for the exclusive lock, and tells how it ended.
+    std::optional<WaitOutcome> Wait(TLockHolder& holder)
+    {
+        const LockWaitCase& c = GetParam();
+        int result[2] = {-1, -1};
+        if (pipe2(result, O_CLOEXEC) != 0)
+            return std::nullopt;
+        const std::string path = LockPath();
+        TChildProcess waiter([&] {
+            if (c.timerRefused && !FailSystemCall(SYS_timer_create, EAGAIN))
+                return 1;
+            CatchTerminationSignals();
+            if (c.signal == Signal::BeforeTheWait)
+                raise(SIGTERM);
+            else if (!Announce(result[1]))
+                return 1;
+            const bool taken = c.lock == Lock::Device ? DeviceLock(true).Taken() : UserFileLock(path, true).Taken();
+            const auto asked = TerminationRequestTime();
+            const WaitOutcome outcome{
+                taken, asked ? std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - *asked)
+                             : milliseconds::max()};
+            return write(result[1], &outcome, sizeof outcome) == sizeof outcome ? 0 : 1;
+        });
+        close(result[1]);
+        if (c.signal == Signal::DuringTheWait) {
+            EXPECT_TRUE(UntilAsleepInItsWait(waiter.Pid(), result[0])) << "it began its wait";
+            kill(waiter.Pid(), SIGTERM);
+        }
+        holder.LetGoAfter(c.letGoAfterSignal);
+        WaitOutcome outcome;
+        pollfd told{result[0], POLLIN, 0};
+        const bool ended =
+            poll(&told, 1, StartTimeoutMs) == 1 && read(result[0], &outcome, sizeof outcome) == sizeof outcome;
+        close(result[0]);
+        if (!ended)
+            return std::nullopt; // still waiting: the child is killed
+        EXPECT_EQ(waiter.Wait(StartTimeoutMs), 0);
+        return outcome;
+    }
+
+    TestDeviceFolder device;
+};
+
+TEST_P(LockWait, EndsAtTheLimitAfterASignalOnlyWhenTheHolderKeepsIt)
+{
+    const LockWaitCase& c = GetParam();
+    TLockHolder holder(LockPath(), c.holder, milliseconds(200));
+    ASSERT_TRUE(holder.Held());
+    const auto outcome = Wait(holder);
+    ASSERT_TRUE(outcome) << "the wait ended";
+    EXPECT_EQ(outcome->Taken, c.taken);
+    if (c.taken) {
+        EXPECT_LT(outcome->AfterSignal, EndingWait(c.lock)) << "taken once the holder let go";
+    } else {
+        EXPECT_GE(outcome->AfterSignal, EndingWait(c.lock)) << "the whole limit, counted from the signal";
+        EXPECT_LT(outcome->AfterSignal, EndingWait(c.lock) + WakeMargin);
+    }
+}
+
+// A case a row or two, read as a table.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    LockWait, LockWait,
+    testing::Values(
+        LockWaitCase{{"AStuckDeviceLockHolderIsGivenUp"},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, Never, false},
+        LockWaitCase{{"AStuckUserFileLockHolderIsGivenUpFirst"},
+                     Lock::UserFile, Kind::Exclusive, Signal::BeforeTheWait, Never, false},
+        LockWaitCase{{"ADeviceLockHolderThatLetsGoSoonAfterTheSignalIsWaitedFor"},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true},
+        LockWaitCase{{"AUserFileLockHolderThatLetsGoSoonAfterTheSignalIsWaitedFor"},
+                     Lock::UserFile, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true},
+        // A copy that holds it for its own end on a slow machine.
+        LockWaitCase{{"ADeviceLockHolderThatTakesMostOfTheLimitIsWaitedFor"},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, DeviceEndingWait * 3 / 4, true},
+        // Before the signal it may be had in a gap already.
+        LockWaitCase{{"AReaderThatComesBackAgainAndAgainDoesNotKeepTheDeviceLock"},
+                     Lock::Device, Kind::RepeatedReader, Signal::BeforeTheWait, Never, true},
+        LockWaitCase{{"WithoutATimerAStuckHolderIsGivenUpAllTheSame"},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, Never, false, true},
+        LockWaitCase{{"WithoutATimerAHolderThatLetsGoIsWaitedForAllTheSame"},
+                     Lock::UserFile, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true, true}),
+    CaseName());
+// clang-format on
+
+// Asleep, not polling: a copy that waits long for another costs nothing.
+TEST(LockWaitCost, AWaiterUsesLessThanOnePercentOfACore)
+{
+    TestDeviceFolder device;
+    TLockHolder holder(device.File("device.lock"), Kind::Exclusive);
+    ASSERT_TRUE(holder.Held());
+    int waiting[2] = {-1, -1};
+    ASSERT_EQ(pipe2(waiting, O_CLOEXEC), 0);
+    TChildProcess waiter([&] { return Announce(waiting[1]) && DeviceLock(true).Taken() ? 0 : 1; });
+    close(waiting[1]);
+    ASSERT_TRUE(UntilAsleepInItsWait(waiter.Pid(), waiting[0]));
+    close(waiting[0]);
+    constexpr auto Span = std::chrono::seconds(2);
+    const long before = CpuTicks(waiter.Pid());
+    std::this_thread::sleep_for(Span);
+    const long used = CpuTicks(waiter.Pid()) - before;
+    EXPECT_LE(used, sysconf(_SC_CLK_TCK) * Span.count() / 100) << "clock ticks in " << Span.count() << " s";
+    holder.LetGo();
+    EXPECT_EQ(waiter.Wait(StartTimeoutMs), 0) << "it took the lock once it was let go";
+}
+
+} // namespace
