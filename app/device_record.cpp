@@ -152,8 +152,13 @@ void ReleaseDevice()
     const TDeviceRecord own = *ownRecord;
     ownRecord.reset();
     DeviceLock lock(true);
-    if (!lock.Taken())
-        return; // the record stays for the next start
+    if (!lock.Taken()) {
+        // The record stays, so the next start puts the device back.
+        const std::string lockPath = DeviceFile("device.lock");
+        ReportErrorOnce(lockPath, lockPath + ": the device is not put back: the program is ending and another "
+                                             "process holds this lock; the next start puts it back");
+        return;
+    }
     const auto stored = Load();
     const std::vector<ProcessIdentity> others = OthersThatRun(stored);
     if (!others.empty()) {

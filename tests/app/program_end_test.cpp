@@ -96,6 +96,7 @@ TEST_P(ProgramEnd, ComesWithinTheLimitWhateverHoldsALock)
         EXPECT_EQ(ReadTextFile(settings), UsersSettings) << "left as it is";
         EXPECT_EQ(LinesNaming(said, settings), 1) << "said once: " << said;
     }
+    EXPECT_EQ(LinesNaming(said, device.File("device.lock")), c.deviceBack ? 0 : 1) << said;
     if (c.deviceBack) {
         EXPECT_EQ(AutoOrientationNow(), 1u);
         EXPECT_EQ(EmulatedDisplayOrientation(), UsersAngle);
