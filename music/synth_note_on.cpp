@@ -47,12 +47,6 @@ int32_t NearestSampledKey(const TInstrument& instrument, int32_t note)
     return key;
 }
 
-// Wraps only beyond 178 million octaves, far from any note a key can play.
-int32_t Octaves(int32_t octaves)
-{
-    return WrapMul(octaves, OctaveSemitones);
-}
-
 // The interval times Speed in 64 bits: at low output rates the rates run into
 // millions, and a 32-bit product would send the glide the wrong way. Only a
 // step that no 32-bit value holds is cut to the nearest one.
@@ -77,9 +71,9 @@ void TSynth::NoteOn(int32_t id, int32_t pitch, int32_t octave, int32_t velocity,
         return;
     }
     const TSynthParams& master = Music->MasterSynth.Params;
-    int32_t note = WrapAdd(pitch, Octaves(octave));
-    note = WrapAdd(note, WrapAdd(transpose, Octaves(octaveShift)));
-    note = WrapAdd(note, WrapAdd(master.Transpose, Octaves(master.Octave)));
+    // Wraps only beyond 178 million octaves, far from any note a key can play.
+    const int32_t note = WrapAdd(WrapAdd(OctavePitch(pitch, octave), OctavePitch(transpose, octaveShift)),
+                                 OctavePitch(master.Transpose, master.Octave));
     const int32_t key = NearestSampledKey(*instrument, note);
     TSampleSlot& slot = instrument->Slots[key];
     const TNoteGains gains = NoteGains(*instrument, slot, volume, velocity, pan);

@@ -19,9 +19,8 @@ void StartAudioVoice(TTrack& track, int32_t id, int32_t octave, int32_t velocity
     const TSynthParams& master = track.Owner->MasterSynth.Params;
     // Octaves x 12 and volume x level wrap only far beyond any note a key
     // plays and any gain that does not clip every sample.
-    const int32_t note =
-        WrapAdd(WrapAdd(WrapAdd(WrapMul(OctaveSemitones, octave), transpose), WrapMul(OctaveSemitones, octaveShift)),
-                WrapAdd(master.Transpose, WrapMul(OctaveSemitones, master.Octave)));
+    const int32_t note = WrapAdd(WrapAdd(OctavePitch(0, octave), OctavePitch(transpose, octaveShift)),
+                                 OctavePitch(master.Transpose, master.Octave));
     const int32_t gainL = WrapDiv(WrapMul(volume, WrapSub(velocity, pan)), FullVolume);
     const int32_t gainR = WrapDiv(WrapMul(volume, WrapAdd(velocity, pan)), FullVolume);
     const double base = double(UnityRate) + double(track.Synth.Params.Detune) + double(master.Detune);

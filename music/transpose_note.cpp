@@ -1,13 +1,13 @@
 #include "music/transpose_note.h"
 
 #include "app/value_helpers.h"
+#include "music/pitch.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int32_t HighestNote = 127;
-constexpr int32_t OctaveSemitones = 12;
 // Seven white-key steps, fourteen Steps, lead from a white key to the same key
 // an octave lower.
 constexpr int32_t OctaveSteps = 14;

@@ -350,7 +350,7 @@ std::string UserFileTarget(const std::string& path)
 
 std::string UserFileLockPath(const std::string& path)
 {
-    return LinkTarget(path) + ".lock";
+    return UserFileTarget(path) + ".lock";
 }
 
 std::optional<std::string> UpdateUserFile(const std::string& path, const std::string& lockPath, mode_t newFileMode,

@@ -1,5 +1,5 @@
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
@@ -34,26 +34,16 @@ const std::string SavedFile = "; my sound card\n[Kernel]\nSampleRate=11025\n; co
                               "BufferCount=4\nwoDevice=-1\nwiDevice=-1\nBitsPerSample=16\nChannels=2\n\n"
                               "[Window]\nLeft=10\n";
 
-// The built program in a folder of the test's own, found there through a
-// hard link, so that every copy reads and writes the one zandrovel.Ini
-// beside it. Each copy runs on a device of its own, so none of them is
-// turned away as a second copy.
+// The built program in a folder of the test's own, so that every copy
+// reads and writes the one zandrovel.Ini beside it. Each copy runs on a
+// device of its own, so none of them is turned away as a second copy.
 class SimultaneousExits : public testing::Test {
 protected:
-    // Beside the built program, since a hard link cannot leave its disk. Never
-    // a copy: a program file that any process, such as a child forked while
-    // the copy was written, still has open for writing cannot be started.
-    SimultaneousExits() : folder_(fs::path(ZANDROVEL_PROGRAM).parent_path())
-    {
-        fs::create_hard_link(ZANDROVEL_PROGRAM, folder_.File("zandrovel"));
-        fs::copy_file(std::string(ZANDROVEL_SOURCE_DIR) + "/resources/Sound.Music", folder_.File("Sound.Music"));
-    }
-
     // Killed when the test ends before it does.
     std::unique_ptr<TChildProcess> Start(int copy) const
     {
         const std::string device = folder_.File("device" + std::to_string(copy));
-        const std::string program = folder_.File("zandrovel");
+        const std::string program = folder_.Program();
         return std::make_unique<TChildProcess>([&] {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -98,7 +88,7 @@ protected:
 
     std::string SettingsFile() const { return folder_.File("zandrovel.Ini"); }
 
-    TTempFolder folder_;
+    ProgramFolder folder_{ShippedSong()};
 };
 
 TEST_F(SimultaneousExits, LeaveAllSixKeysOnceAndEveryOtherLine)
