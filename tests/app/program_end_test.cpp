@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EndCase{{"ASettingsLockThatIsNeverLetGoKeepsTheFileAndPutsTheDeviceBack"},
                 Held::Settings, Kind::Exclusive, Never, false, true},
+        // A save waits for readers too: two copies' saves never interleave.
+        EndCase{{"ASharedSettingsLockThatIsNeverLetGoKeepsTheFile"},
+                Held::Settings, Kind::Shared, Never, false, true},
         EndCase{{"ASettingsLockLetGoSoonAfterTheSignalIsWaitedFor"},
                 Held::Settings, Kind::Exclusive, milliseconds(100), true, true},
         EndCase{{"ADeviceLockLetGoSoonAfterTheSignalIsWaitedFor"},

@@ -5,6 +5,7 @@
 #include "tests/support/auto_orientation.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/error_lines.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/system_call_failure.h"
 #include "tests/support/text_file.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -200,6 +202,25 @@ TEST(VibrationKilledRun, AVibratorWhoseLedCannotBeRecordedStaysOff)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the vibrator stays off"), std::string::npos) << said;
     EXPECT_EQ(said.find("the vibrator stays off"), said.rfind("the vibrator stays off")) << "said once: " << said;
+}
+
+// Without a device folder there is neither a record nor an LED: the
+// folder's line says what follows, and the vibrator adds none of its own.
+TEST(VibrationKilledRun, WithoutADeviceFolderOnlyTheFoldersLineIsSaid)
+{
+    const TestDeviceFolder device; // and the environment put back at the end
+    // Not a folder, here and in the fresh run alike.
+    const std::string unusable = "/dev/null";
+    setenv("ZANDROVEL_DEVICE_DIR", unusable.c_str(), 1);
+    const TFreshRunDeathTests fresh; // nothing said yet
+    EXPECT_EXIT(
+        {
+            TApp app(u"vibration", 0, 0, false);
+            VibrateOn();
+            app.Vibrate(0);
+            _exit(EmulatedLedState(1) == 0 ? 0 : 1); // no leak check in a forked child
+        },
+        testing::ExitedWithCode(0), ReportsOnly(unusable + ": not a folder"));
 }
 
 } // namespace

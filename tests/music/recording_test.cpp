@@ -3,6 +3,7 @@
 #include "music/music.h"
 #include "tests/support/case_name.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,7 +177,12 @@ TEST_P(RecordedAudio, TheOpenEventsDurationFollowsThePosition)
     ASSERT_NE(Event(0).Wave, nullptr);
     EXPECT_EQ(Event(0).Time, c.openTime);
     EXPECT_EQ(Event(0).Duration, c.duration);
-    EXPECT_EQ(Event(0).Wave->Length, c.length);
+    ASSERT_EQ(Event(0).Wave->Length, c.length);
+    const std::vector<int16_t> samples(Event(0).Wave->Data, Event(0).Wave->Data + 2 * c.length);
+    std::vector<int16_t> recorded;
+    for (const TStereoFrame& frame : Frames(c.length, 5))
+        recorded.insert(recorded.end(), {frame.Left, frame.Right});
+    EXPECT_THAT(samples, testing::ElementsAreArray(recorded)) << "every frame as it was recorded";
 }
 
 const AudioCase kAudioCases[] = {
@@ -185,6 +191,8 @@ const AudioCase kAudioCases[] = {
     {{"HalfTheClockApart"}, INT32_MIN, 80, 1000, 80, INT32_MIN + 1000, 160},
     {{"OpenedWithoutData"}, 1000, 0, 1010, 80, 10, 80},
     {{"NothingAppended"}, 1000, 80, 1010, 0, 10, 80},
+    {{"OneFrameOpened"}, 1000, 1, 1010, 0, 10, 1},
+    {{"OneFrameAppended"}, 1000, 80, 1010, 1, 10, 81},
 };
 
 INSTANTIATE_TEST_SUITE_P(Buffers, RecordedAudio, testing::ValuesIn(kAudioCases), CaseName());

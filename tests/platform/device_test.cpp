@@ -7,12 +7,15 @@
 #include "platform/wince/nled.h"
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/tick_count.h"
+#include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -21,10 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,6 +87,8 @@ TEST(DeviceLockTest, IsGivenUpOnceTheProgramIsBeingEnded)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EXIT(
         {
+            // A wait that never ends is killed, well after the limit.
+            alarm(static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(EndingLimit).count()) + 5);
             CatchTerminationSignals();
             raise(SIGTERM);
             const auto start = std::chrono::steady_clock::now();
@@ -318,7 +326,8 @@ void SwitchLed(UINT led, INT state, BOOL expected)
 }
 
 // A change is written where the file stands only while it is the device's
-// own: not into a second name that leads elsewhere, nor a file made read-only.
+// own: not into a second name that leads elsewhere, nor a file made
+// read-only, nor the file an editor or another tool has since replaced.
 TEST(NotificationLeds, AChangeGoesIntoNoFileButTheirOwn)
 {
     struct Case {
@@ -332,8 +341,19 @@ TEST(NotificationLeds, AChangeGoesIntoNoFileButTheirOwn)
          TRUE},
         {"made read-only", [](const std::string& leds, const std::string&) { ASSERT_EQ(chmod(leds.c_str(), 0400), 0); },
          FALSE},
+        {"replaced under its name",
+         [](const std::string& leds, const std::string&) {
+             struct stat kept {};
+             ASSERT_EQ(stat(leds.c_str(), &kept), 0);
+             const std::string replacement = leds + ".new";
+             WriteTextFile(replacement, ReadTextFile(leds));
+             ASSERT_EQ(chmod(replacement.c_str(), kept.st_mode & 07777), 0);
+             ASSERT_EQ(rename(replacement.c_str(), leds.c_str()), 0);
+         },
+         TRUE},
     };
     const std::string on = "Count=2\nLed0=0\nLed1=1\n";
+    const std::string off = "Count=2\nLed0=0\nLed1=0\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestDeviceFolder device;
@@ -347,7 +367,51 @@ TEST(NotificationLeds, AChangeGoesIntoNoFileButTheirOwn)
         SwitchLed(1, 0, c.switched);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(EmulatedLedState(1), c.switched ? 0 : 1);
-        EXPECT_EQ(ReadDeviceFile(c.switched ? outside : leds).value_or(""), on) << "left as it was";
+        EXPECT_EQ(ReadDeviceFile(leds).value_or(""), c.switched ? off : on) << "the file under the device's name";
+        if (std::filesystem::exists(outside)) {
+            EXPECT_EQ(ReadDeviceFile(outside).value_or(""), on) << "left as it was";
+        }
+    }
+}
+
+// Two copies switching LEDs of their own at the same time lose none of each
+// other's changes: not in the file, nor in the journal.
+TEST(NotificationLeds, TwoProcessesSwitchingTheirOwnLedsLoseNoChange)
+{
+    constexpr int Switches = 500;
+    // On, blink, on, ...: every switch is a change.
+    const auto stateAt = [](int change) { return change % 2 == 0 ? 1 : 2; };
+    TestDeviceFolder device;
+    SetEmulatedLedCount(2);
+    int gate[2] = {-1, -1};
+    ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+    std::vector<std::unique_ptr<TChildProcess>> copies;
+    for (const UINT led : {0u, 1u})
+        copies.push_back(std::make_unique<TChildProcess>([&, led] {
+            char byte = 0;
+            if (close(gate[1]) != 0 || read(gate[0], &byte, 1) != 0)
+                return 126;
+            int lost = 0; // of its own changes, found undone by the other copy
+            for (int change = 0; change < Switches; ++change) {
+                lost += EmulatedLedState(led) != (change == 0 ? 0 : stateAt(change - 1)) ? 1 : 0;
+                NLED_SETTINGS_INFO settings{};
+                settings.LedNum = led;
+                settings.OffOnBlink = stateAt(change);
+                if (!NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings))
+                    return 125;
+            }
+            return std::min(lost, 100);
+        }));
+    close(gate[0]);
+    close(gate[1]); // both start at once
+    std::vector<std::string> switched;
+    for (int change = 0; change < Switches; ++change)
+        switched.push_back(std::to_string(stateAt(change)));
+    for (const UINT led : {0u, 1u}) {
+        SCOPED_TRACE(led);
+        EXPECT_EQ(copies[led]->Wait(StartTimeoutMs), 0) << "changes lost, or a switch refused (125)";
+        EXPECT_EQ(EmulatedLedState(led), stateAt(Switches - 1));
+        EXPECT_EQ(Only(ChangesBy(copies[led]->Pid()), "led" + std::to_string(led)), switched);
     }
 }
 

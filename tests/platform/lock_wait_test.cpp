@@ -31,9 +31,21 @@ using std::chrono::milliseconds;
 using Kind = TLockHolder::Kind;
 
 enum class Lock { Device, UserFile };
-enum class Signal { BeforeTheWait, DuringTheWait };
+enum class Signal {
+    BeforeTheWait,
+    DuringTheWait,
+    AgainAndAgainDuringTheWait, // a second, a third, ... as at logout
+};
+enum class Waiter {
+    OnTheMainThread,
+    OnASecondThread,
+    WithoutATimer, // tries again now and then instead
+};
 // Waiting, on a loaded machine, may go on a little past the wait's limit.
 constexpr milliseconds WakeMargin{1000};
+// Less than any limit, so that a signal comes while the wait still runs.
+constexpr milliseconds SignalsApart{800};
+static_assert(SignalsApart < UserFileEndingWait && SignalsApart < DeviceEndingWait);
 constexpr milliseconds Never = TLockHolder::Never;
 
 struct LockWaitCase : NamedCase {
@@ -42,21 +54,21 @@ struct LockWaitCase : NamedCase {
     Signal signal;
     milliseconds letGoAfterSignal; // Never: a holder stopped or stuck
     bool taken;
-    bool timerRefused = false; // the waiter tries again now and then instead
+    Waiter waiter = Waiter::OnTheMainThread;
 };
 
-// Told by a waiter just before its wait begins.
+// Told by a waiter just before its wait begins: the thread that waits.
 bool Announce(int fd)
 {
-    const char byte = 1;
-    return write(fd, &byte, 1) == 1;
+    const auto thread = static_cast<pid_t>(syscall(SYS_gettid));
+    return write(fd, &thread, sizeof thread) == sizeof thread;
 }
 
-// Once Pid has announced its wait on Fd, until it is asleep in it.
-bool UntilAsleepInItsWait(int pid, int fd)
+// Once a waiter has announced its wait on Fd, until its thread is asleep in it.
+bool UntilAsleepInItsWait(int fd)
 {
-    char byte = 0;
-    return read(fd, &byte, 1) == 1 && WaitFor([&] { return StateOf(pid) == 'S'; });
+    pid_t thread = 0;
+    return read(fd, &thread, sizeof thread) == sizeof thread && WaitFor([&] { return StateOf(thread) == 'S'; });
 }
 
 milliseconds EndingWait(Lock lock)
@@ -66,7 +78,8 @@ milliseconds EndingWait(Lock lock)
 
 struct WaitOutcome {
     bool Taken = false;
-    milliseconds AfterSignal{};
+    milliseconds AfterSignal{}; // as the waiter counts it, from the signal it took as the first
+    milliseconds AfterFirstSignal = milliseconds::max(); // as the test counts it, when it sent one
 };
 
 class LockWait : public testing::TestWithParam<LockWaitCase> {
@@ -85,14 +98,20 @@ protected:
             return std::nullopt;
         const std::string path = LockPath();
         TChildProcess waiter([&] {
-            if (c.timerRefused && !FailSystemCall(SYS_timer_create, EAGAIN))
+            if (c.waiter == Waiter::WithoutATimer && !FailSystemCall(SYS_timer_create, EAGAIN))
                 return 1;
             CatchTerminationSignals();
             if (c.signal == Signal::BeforeTheWait)
                 raise(SIGTERM);
-            else if (!Announce(result[1]))
-                return 1;
-            const bool taken = c.lock == Lock::Device ? DeviceLock(true).Taken() : UserFileLock(path, true).Taken();
+            bool taken = false;
+            const auto wait = [&] {
+                if (c.signal == Signal::BeforeTheWait || Announce(result[1]))
+                    taken = c.lock == Lock::Device ? DeviceLock(true).Taken() : UserFileLock(path, true).Taken();
+            };
+            if (c.waiter == Waiter::OnASecondThread)
+                std::thread(wait).join();
+            else
+                wait();
             const auto asked = TerminationRequestTime();
             const WaitOutcome outcome{
                 taken, asked ? std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - *asked)
@@ -100,18 +119,29 @@ protected:
             return write(result[1], &outcome, sizeof outcome) == sizeof outcome ? 0 : 1;
         });
         close(result[1]);
-        if (c.signal == Signal::DuringTheWait) {
-            EXPECT_TRUE(UntilAsleepInItsWait(waiter.Pid(), result[0])) << "it began its wait";
+        pollfd told{result[0], POLLIN, 0};
+        std::optional<Clock::time_point> signalled;
+        if (c.signal != Signal::BeforeTheWait) {
+            EXPECT_TRUE(UntilAsleepInItsWait(result[0])) << "it began its wait";
+            signalled = Clock::now();
             kill(waiter.Pid(), SIGTERM);
+        }
+        if (c.signal == Signal::AgainAndAgainDuringTheWait) {
+            // Until the end must have come.
+            const auto mustHaveEnded = *signalled + EndingWait(c.lock) + WakeMargin;
+            while (Clock::now() + SignalsApart < mustHaveEnded &&
+                   poll(&told, 1, static_cast<int>(SignalsApart.count())) == 0)
+                kill(waiter.Pid(), SIGTERM);
         }
         holder.LetGoAfter(c.letGoAfterSignal);
         WaitOutcome outcome;
-        pollfd told{result[0], POLLIN, 0};
         const bool ended =
             poll(&told, 1, StartTimeoutMs) == 1 && read(result[0], &outcome, sizeof outcome) == sizeof outcome;
         close(result[0]);
         if (!ended)
             return std::nullopt; // still waiting: the child is killed
+        if (signalled)
+            outcome.AfterFirstSignal = std::chrono::duration_cast<milliseconds>(Clock::now() - *signalled);
         EXPECT_EQ(waiter.Wait(StartTimeoutMs), 0);
         return outcome;
     }
@@ -132,6 +162,9 @@ TEST_P(LockWait, EndsAtTheLimitAfterASignalOnlyWhenTheHolderKeepsIt)
     } else {
         EXPECT_GE(outcome->AfterSignal, EndingWait(c.lock)) << "the whole limit, counted from the signal";
         EXPECT_LT(outcome->AfterSignal, EndingWait(c.lock) + WakeMargin);
+        if (c.signal != Signal::BeforeTheWait) {
+            EXPECT_LT(outcome->AfterFirstSignal, EndingWait(c.lock) + WakeMargin) << "counted from the first signal";
+        }
     }
 }
 
@@ -155,11 +188,47 @@ INSTANTIATE_TEST_SUITE_P(
         LockWaitCase{{"AReaderThatComesBackAgainAndAgainDoesNotKeepTheDeviceLock"},
                      Lock::Device, Kind::RepeatedReader, Signal::BeforeTheWait, Never, true},
         LockWaitCase{{"WithoutATimerAStuckHolderIsGivenUpAllTheSame"},
-                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, Never, false, true},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, Never, false, Waiter::WithoutATimer},
         LockWaitCase{{"WithoutATimerAHolderThatLetsGoIsWaitedForAllTheSame"},
-                     Lock::UserFile, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true, true}),
+                     Lock::UserFile, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true,
+                     Waiter::WithoutATimer},
+        // Each further signal would otherwise put the end off again.
+        LockWaitCase{{"FurtherSignalsDoNotPutOffTheEnd"},
+                     Lock::Device, Kind::Exclusive, Signal::AgainAndAgainDuringTheWait, Never, false},
+        LockWaitCase{{"AStuckHolderIsGivenUpByAWaiterOnASecondThread"},
+                     Lock::Device, Kind::Exclusive, Signal::DuringTheWait, Never, false, Waiter::OnASecondThread},
+        LockWaitCase{{"AHolderThatLetsGoIsWaitedForByAWaiterOnASecondThread"},
+                     Lock::UserFile, Kind::Exclusive, Signal::DuringTheWait, milliseconds(100), true,
+                     Waiter::OnASecondThread}),
     CaseName());
 // clang-format on
+
+// A file system without locks (some network ones) refuses every flock: the
+// program goes on unlocked, so that its files are still saved and the
+// device is still put back, also once it is being ended.
+TEST(LockWaitWithoutLocks, GoesOnUnlocked)
+{
+    constexpr int NoFilter = 2;
+    for (const int error : {ENOLCK, EINVAL}) {
+        SCOPED_TRACE(error);
+        TestDeviceFolder device;
+        const std::string settingsLock = device.File("settings.Ini.lock");
+        TChildProcess waiter([&] {
+            if (!FailSystemCall(SYS_flock, error))
+                return NoFilter;
+            CatchTerminationSignals();
+            const auto bothTaken = [&] { return DeviceLock(true).Taken() && UserFileLock(settingsLock, true).Taken(); };
+            const bool before = bothTaken();
+            raise(SIGTERM);
+            return before && bothTaken() ? 0 : 1;
+        });
+        const auto exitCode = waiter.Wait(StartTimeoutMs);
+        ASSERT_TRUE(exitCode) << "the wait ended";
+        if (*exitCode == NoFilter)
+            GTEST_SKIP() << "this kernel takes no seccomp filter";
+        EXPECT_EQ(*exitCode, 0) << "a lock was taken as not had";
+    }
+}
 
 // Asleep, not polling: a copy that waits long for another costs nothing.
 TEST(LockWaitCost, AWaiterUsesLessThanOnePercentOfACore)
@@ -171,7 +240,7 @@ TEST(LockWaitCost, AWaiterUsesLessThanOnePercentOfACore)
     ASSERT_EQ(pipe2(waiting, O_CLOEXEC), 0);
     TChildProcess waiter([&] { return Announce(waiting[1]) && DeviceLock(true).Taken() ? 0 : 1; });
     close(waiting[1]);
-    ASSERT_TRUE(UntilAsleepInItsWait(waiter.Pid(), waiting[0]));
+    ASSERT_TRUE(UntilAsleepInItsWait(waiting[0]));
     close(waiting[0]);
     constexpr auto Span = std::chrono::seconds(2);
     const long before = CpuTicks(waiter.Pid());

@@ -2,13 +2,18 @@
 #include "platform/lcl/registry.h"
 #include "platform/wince/registry_store.h"
 #include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/error_lines.h"
+#include "tests/support/system_call_failure.h"
 #include "tests/support/text_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +206,29 @@ TEST_F(RegistryTest, AChangeKeepsTheFilesLineEndsBlankAndCommentLines)
                                   "\"V\"=dword:00000003\r\n");
     EXPECT_EQ(RegistryReadValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation").Integer, 0u)
         << "the byte-order mark does not hide the first key";
+}
+
+// A change that is not known to be on the disk before it takes the file's
+// place could leave an empty registry after a crash: the old file stays.
+TEST_F(RegistryTest, AChangeWhoseSyncFailsKeepsTheOldFile)
+{
+    constexpr int NoFilter = 2;
+    const std::string old = "[HKEY_LOCAL_MACHINE\\System\\GDI\\Rotation]\n\"Angle\"=dword:00000000\n";
+    WriteRegistryFile(old);
+    const ChildResult run = RunInChild(
+        [&] {
+            if (!FailSystemCall(SYS_fsync, EIO))
+                return NoFilter;
+            return RegistryWriteInteger(HKEY_LOCAL_MACHINE, Rotation, "Angle", 90) ? 1 : 0;
+        },
+        false);
+    ASSERT_TRUE(run.ExitCode.has_value()) << "the child hung";
+    if (*run.ExitCode == NoFilter)
+        GTEST_SKIP() << "this kernel takes no seccomp filter";
+    EXPECT_EQ(*run.ExitCode, 0) << "the change was taken as done";
+    EXPECT_EQ(RegistryFileText(), old);
+    const std::string path = device.File("registry.reg");
+    EXPECT_THAT(run.Stderr, ReportsOnce(path + ": cannot write it (Input/output error)"));
 }
 
 struct UnusableFileCase : NamedCase {

@@ -190,11 +190,15 @@ TEST_F(UserFileTest, AFileOverTheBoundIsNeitherReadNorWritten)
     }
 }
 
+// A file written whole, or updated: read, changed and written back.
+enum class Saving { Whole, Update };
+
 // A system call of a save that fails, in a child whose kernel fails it.
 struct FailedCall : NamedCase {
     long call;
     int error;
     const char* said;
+    Saving saving = Saving::Whole;
 };
 
 class AFailedSave : public UserFileTest, public testing::WithParamInterface<FailedCall> {};
@@ -213,8 +217,11 @@ TEST_P(AFailedSave, KeepsTheOldFile)
         [&] {
             if (!FailSystemCall(c.call, c.error))
                 return NoFilter;
-            const bool first = WriteUserFile(path_, "new\n", 0644);
-            const bool second = WriteUserFile(path_, "newer\n", 0644);
+            const auto save = [&](const std::string& line) {
+                return c.saving == Saving::Whole ? WriteUserFile(path_, line, 0644) : Save(line).has_value();
+            };
+            const bool first = save("new\n");
+            const bool second = save("newer\n");
             return first || second ? 1 : 0;
         },
         false);
@@ -235,7 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
     UserFileTest, AFailedSave,
     testing::Values(
         FailedCall{{"ModeRefused"}, SYS_fchmod, EPERM, "cannot give the new file its mode (Operation not permitted)"},
-        FailedCall{{"SyncFails"}, SYS_fsync, EIO, "cannot write it (Input/output error)"}),
+        FailedCall{{"SyncFails"}, SYS_fsync, EIO, "cannot write it (Input/output error)"},
+        FailedCall{{"ModeRefusedInAnUpdate"},
+                   SYS_fchmod,
+                   EPERM,
+                   "cannot give the new file its mode (Operation not permitted)",
+                   Saving::Update},
+        FailedCall{{"SyncFailsInAnUpdate"}, SYS_fsync, EIO, "cannot write it (Input/output error)", Saving::Update}),
     CaseName());
 
 } // namespace

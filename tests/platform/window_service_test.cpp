@@ -6,6 +6,8 @@
 #include "tests/support/device_folder.h"
 #include "tests/support/error_lines.h"
 #include "tests/support/fresh_run.h"
+#include "tests/support/lock_holder.h"
+#include "tests/support/program_process.h"
 #include "tests/support/window_socket.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +187,44 @@ TEST(WindowService, ASocketThatCannotBeMadeIsReportedOnce)
             testing::ExitedWithCode(0),
             ReportsOnce(std::string(c.reportedFile) + ": this copy's windows cannot be reached by later starts"));
     }
+}
+
+// A start that finds another copy in its start-up, holding the window
+// lookup for a while, takes its turn soon after that copy lets go, however
+// long it has waited by then.
+TEST(WindowLookup, IsTakenSoonAfterALongHolderLetsGo)
+{
+    // Long enough that pauses between tries would be seconds by then, were
+    // they to grow without bound; "soon" leaves room for a loaded machine.
+    constexpr auto HeldFor = std::chrono::milliseconds(3500);
+    constexpr auto Soon = std::chrono::milliseconds(1000);
+    TestDeviceFolder device;
+    const std::string lock = device.File("windows.lock");
+    TLockHolder holder(lock, TLockHolder::Kind::Exclusive);
+    ASSERT_TRUE(holder.Held());
+    int taken[2] = {-1, -1};
+    ASSERT_EQ(pipe2(taken, O_CLOEXEC), 0);
+    TChildProcess start([&] {
+        LockWindowLookup();
+        const int64_t at = Clock::now().time_since_epoch().count();
+        // Held by this process: its own second opening finds it locked.
+        if (!LockedElsewhere(lock))
+            return 1;
+        return write(taken[1], &at, sizeof at) == sizeof at ? 0 : 1;
+    });
+    close(taken[1]);
+    std::this_thread::sleep_for(HeldFor);
+    const auto letGo = Clock::now();
+    holder.LetGo();
+    pollfd ready{taken[0], POLLIN, 0};
+    int64_t at = 0;
+    const bool told = poll(&ready, 1, StartTimeoutMs) == 1 && read(taken[0], &at, sizeof at) == sizeof at;
+    close(taken[0]);
+    ASSERT_TRUE(told) << "the lookup was not taken";
+    EXPECT_EQ(start.Wait(StartTimeoutMs), 0);
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point(Clock::duration(at)) - letGo);
+    EXPECT_LT(after, Soon) << "after it was let go";
 }
 
 } // namespace

@@ -16,6 +16,7 @@ class TLockHolder {
 public:
     enum class Kind {
         Exclusive,      // holds it until let go
+        Shared,         // holds it shared until let go, as a reader does
         RepeatedReader, // shared for Hold, lets go for a moment, again and again until let go
     };
 
@@ -39,7 +40,7 @@ public:
             if (write(ready[1], &byte, 1) != 1)
                 return 1;
             pollfd letGo{control_[0], POLLIN, 0};
-            if (kind == Kind::Exclusive) {
+            if (kind != Kind::RepeatedReader) {
                 poll(&letGo, 1, -1);
                 return 0;
             }
