@@ -35,14 +35,20 @@ inline int32_t WrapMod(int32_t a, int32_t b)
 }
 
 // Round to nearest with halves to even, keeping the low 32 bits of the
-// integer. A value no 64-bit integer holds (infinite, not a number) gives 0.
+// integer however large it is. Infinite and not a number give 0.
 inline int32_t RoundLow32(double x)
 {
+    constexpr double TwoTo32 = 4294967296.0;
     const double r = std::nearbyint(x);
-    if (!(r > -9223372036854775808.0 && r < 9223372036854775808.0)) {
+    if (!std::isfinite(r)) {
         return 0;
     }
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(r)));
+    // fmod is exact: the remainder is the integer's low bits, with its sign.
+    double low = std::fmod(r, TwoTo32);
+    if (low < 0) {
+        low += TwoTo32;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(low));
 }
 
 // The nearest 32-bit value, for results whose true value a wrap would turn

@@ -99,10 +99,12 @@ BOOL NLedSetDevice(UINT deviceId, void* input)
     DeviceLock lock(true);
     if (!lock.Taken())
         return FALSE;
+    bool changed = false;
     const bool set = LedFile().Update(LedPath(), [&](std::optional<std::string>& text) {
         LedBank bank = BankOf(text);
         if (settings.LedNum >= bank.Count)
             return false;
+        changed = bank.States[settings.LedNum] != settings.OffOnBlink;
         bank.States[settings.LedNum] = settings.OffOnBlink;
         text = TextOf(bank);
         return true;
@@ -110,7 +112,9 @@ BOOL NLedSetDevice(UINT deviceId, void* input)
     if (!set)
         return FALSE;
     // Under the same hold of the lock, which the journal then needs not take again.
-    AppendDeviceJournal(GetTickCount(), "led" + std::to_string(settings.LedNum), std::to_string(settings.OffOnBlink));
+    if (changed)
+        AppendDeviceJournal(GetTickCount(), "led" + std::to_string(settings.LedNum),
+                            std::to_string(settings.OffOnBlink));
     return TRUE;
 }
 

@@ -306,20 +306,38 @@ Section& EnsureSection(Document& doc, const std::string& fullPath)
     return doc.Sections.back();
 }
 
-// A new value follows the key's last line that is not blank.
-void SetValue(Document& doc, Section& section, const std::string& name, const std::string& data)
+// Two spellings of one value, such as dword:1 and dword:00000001.
+bool SameValue(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    const RegistryValue first = Decode(a);
+    const RegistryValue second = Decode(b);
+    if (first.Type != second.Type)
+        return false;
+    if (first.Type == RegistryType::Integer)
+        return first.Integer == second.Integer;
+    return first.Type == RegistryType::String && first.Text == second.Text;
+}
+
+// A new value follows the key's last line that is not blank. False, and the
+// line left as the user wrote it, when the value is already there.
+bool SetValue(Document& doc, Section& section, const std::string& name, const std::string& data)
 {
     const std::string text = Quote(name) + "=" + data;
     if (Item* item = FindValue(section, name)) {
+        if (SameValue(item->Data, data))
+            return false;
         item->Data = data;
         item->Text = text;
-        return;
+        return true;
     }
     auto& items = section.Items;
     auto at = items.end();
     while (at != items.begin() && IsBlank(*(at - 1)))
         --at;
     items.insert(at, {true, name, data, text, doc.LineEnd});
+    return true;
 }
 
 bool WriteData(HKEY root, const std::string& key, const std::string& name, const std::string& data)
@@ -327,14 +345,15 @@ bool WriteData(HKEY root, const std::string& key, const std::string& name, const
     if (!ValidName(name))
         return false;
     std::string written;
+    bool changed = false;
     const bool done = Modify(root, key, [&](Document& doc, const std::string& fullPath) {
         if (fullPath.find('\\') == std::string::npos)
             return false; // values live in keys, not in the roots
-        SetValue(doc, EnsureSection(doc, fullPath), name, data);
+        changed = SetValue(doc, EnsureSection(doc, fullPath), name, data);
         written = fullPath + "\\" + name;
         return true;
     });
-    if (done)
+    if (done && changed)
         AppendDeviceJournal(GetTickCount(), "registry", written + " " + data);
     return done;
 }

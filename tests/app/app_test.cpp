@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/device_settings.h"
 #include "platform/host/device_state.h"
 #include "platform/host/process_identity.h"
 #include "platform/host/termination_signals.h"
@@ -85,6 +86,7 @@ protected:
 TEST_F(AppTest, CreatePreparesTheProgramAndForcesTheDevice)
 {
     ASSERT_TRUE(RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, 2));
+    ApplyDisplayOrientation(1); // so that the game's 0 is a change
     Create(0);
     EXPECT_EQ(Application.Title(), "zvtitle");
     EXPECT_EQ(Screen.Cursor(), crHourGlass);
@@ -92,7 +94,7 @@ TEST_F(AppTest, CreatePreparesTheProgramAndForcesTheDevice)
     EXPECT_EQ(app->SavedAutoOrientation(), 1);
     EXPECT_EQ(app->SavedAngle(), 2);
     EXPECT_EQ(AutoOrientationNow(), 0u);
-    EXPECT_EQ(Changes("display"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Changes("display"), (std::vector<std::string>{"1", "0"}));
     EXPECT_EQ(app->FormCount(), 0);
     EXPECT_EQ(app->TopForm(), nullptr);
     EXPECT_FALSE(app->AppActive());
@@ -100,7 +102,7 @@ TEST_F(AppTest, CreatePreparesTheProgramAndForcesTheDevice)
 
     app.reset();
     EXPECT_EQ(AutoOrientationNow(), 1u);
-    EXPECT_EQ(Changes("display"), (std::vector<std::string>{"0", "2"}));
+    EXPECT_EQ(Changes("display"), (std::vector<std::string>{"1", "0", "2"}));
     EXPECT_EQ(RegistryReadValue(HKEY_LOCAL_MACHINE, RotationKey, AngleValue).Integer, 2u) << "never written";
 }
 
@@ -142,6 +144,7 @@ TEST_F(AppTest, StartAndExitFollowWhatTheDeviceHolds)
         TestDeviceFolder fresh;
         Place(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, c.autoOrientation);
         Place(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, c.angle);
+        ApplyDisplayOrientation(1); // so that the game's 0 is a change
         const std::string before = ReadDeviceFile(RegistryFileName()).value_or("");
         const size_t from = JournalLength();
         Create(c.wantedAngle);
@@ -185,9 +188,10 @@ TEST_F(AppTest, FirstActivationStacksAndHooksTheMainWindow)
     EXPECT_EQ(app->TopForm(), main);
     EXPECT_EQ(Screen.Cursor(), crDefault);
     EXPECT_TRUE(app->AppActive());
+    // The start forced the device already; the priority is set again.
     EXPECT_EQ(Changes("priority", from), std::vector<std::string>{"2"});
-    EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
-    EXPECT_EQ(Changes("registry", from).size(), 1u);
+    EXPECT_TRUE(Changes("display", from).empty());
+    EXPECT_TRUE(Changes("registry", from).empty());
     // Its own handler runs through the stack: once from the first
     // activation and once for the window's own activation.
     EXPECT_EQ(trace, (std::vector<std::string>{"main+", "main+"}));
@@ -223,12 +227,14 @@ TEST_F(AppTest, SwitchingToAnotherProgramDropsThePriorityAndComingBackRestoresIt
     EXPECT_TRUE(Changes("registry", from).empty());
 
     RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue, 1);
+    ApplyDisplayOrientation(1);
     from = JournalLength();
     SetForegroundWindow(main->Handle());
     Settle();
     EXPECT_TRUE(app->AppActive());
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
     EXPECT_EQ(AutoOrientationNow(), 0u) << "forced again";
+    EXPECT_EQ(Changes("registry", from).size(), 1u);
     EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
     EXPECT_EQ(activations, 2);
     EXPECT_EQ(deactivations, 1);
@@ -298,8 +304,9 @@ TEST_F(ModalTest, SwitchingAwayDuringTheModalRunDeactivatesTheProgram)
         Settle();
         EXPECT_TRUE(app->AppActive());
         EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
-        EXPECT_EQ(Changes("display", from), std::vector<std::string>{"0"});
-        EXPECT_EQ(Changes("registry", from).size(), 1u);
+        EXPECT_EQ(Changes("priority", from), std::vector<std::string>{"2"});
+        EXPECT_TRUE(Changes("display", from).empty()) << "the display is at 0 still";
+        EXPECT_TRUE(Changes("registry", from).empty()) << "AutoOrientation is 0 still";
         about.Close();
     });
     EXPECT_EQ(app->ShowModalForm(&about), mrCancel);

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/device_settings.h"
 #include "platform/host/device_state.h"
 #include "platform/host/window_protocol.h"
 #include "platform/wince/display.h"
@@ -117,11 +118,12 @@ struct RunCase {
 TEST_F(ProgramTest, StartAndExitForceAndRestoreTheDevice)
 {
     const RunCase cases[] = {
-        // An equal angle is applied only by the activation.
+        // An equal angle is applied only by the activation; the display is
+        // at 1 before, and the activation's 0 after the start's is no change.
         {"value present, angle equal", true, 0, std::nullopt, 0u, 1u, {"0"}},
         {"value missing", false, 0, std::nullopt, std::nullopt, std::nullopt, {"0"}},
         {"value appears only at exit", false, 0, 5u, 5u, 5u, {"0"}},
-        {"angle different", true, 2, std::nullopt, 0u, 1u, {"0", "0", "2"}},
+        {"angle different", true, 2, std::nullopt, 0u, 1u, {"0", "2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +131,7 @@ TEST_F(ProgramTest, StartAndExitForceAndRestoreTheDevice)
         if (!c.autoOrientationAtStart)
             RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensorKey, AutoOrientationValue);
         RegistryWriteInteger(HKEY_LOCAL_MACHINE, RotationKey, AngleValue, c.angleAtStart);
+        ApplyDisplayOrientation(1);
         const size_t from = ReadDeviceJournal().size();
 
         Program program;

@@ -78,7 +78,7 @@ TEST_F(VibrationTest, OnlyTheRecordOfTheVibratorWaitsForTheDisk)
             const bool pulsed = EmulatedLedChanges().size() == before + 6 && EmulatedLedState(1) == 0;
             SetEmulatedLedCount(3); // the vibrator is another LED, which must be recorded first
             app.Vibrate(0);
-            const bool heldOff = EmulatedLedChanges().size() == before + 7 && EmulatedLedChanges().back().State == 0;
+            const bool heldOff = EmulatedLedChanges().size() == before + 6 && EmulatedLedState(2) == 0;
             _exit(pulsed && heldOff ? 0 : 1); // no leak check in a forked child
         },
         testing::ExitedWithCode(0), "the vibrator stays off");

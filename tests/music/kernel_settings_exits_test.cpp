@@ -58,7 +58,7 @@ protected:
     bool Running(int copy, pid_t pid) const
     {
         const std::string journal = ReadTextFile(folder_.File("device" + std::to_string(copy) + "/journal.txt"));
-        return journal.find(" " + std::to_string(pid) + " display ") != std::string::npos;
+        return journal.find(" " + std::to_string(pid) + " registry ") != std::string::npos;
     }
 
     using CopyList = std::vector<std::unique_ptr<TChildProcess>>;

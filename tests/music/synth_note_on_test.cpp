@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,24 @@ protected:
     TSystem* Tuned = nullptr;
     int32_t SystemIndex = 0;
 };
+
+// The low 32 bits of the integer nearest to Value (halves to even), read off
+// its mantissa and exponent, so that they are exact however large it is;
+// 0 where no integer is.
+int32_t LowBitsOfNearest(double value)
+{
+    const double nearest = std::nearbyint(value);
+    if (!std::isfinite(nearest))
+        return 0;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(nearest), &exponent);
+    // |nearest| = mantissa x 2^shift, the mantissa a 53-bit integer.
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    const int shift = exponent - 53;
+    const uint64_t magnitude = shift >= 32 ? 0 : shift >= 0 ? mantissa << shift : mantissa >> -shift;
+    const auto low = static_cast<uint32_t>(magnitude);
+    return static_cast<int32_t>(nearest < 0 ? 0u - low : low);
+}
 
 } // namespace
 
@@ -183,12 +203,41 @@ TEST_F(SynthNoteOn, RatesFromPitchDetuneAndSampleRate)
 
 TEST_F(SynthNoteOn, RatesBeyond32BitsKeepTheirLowBits)
 {
-    Sample(0, 65535);
-    SampleRate = 100;
-    Synth->NoteOn(1, 128, 0, 100, 0, InstrumentIndex, 0, 128, 0, 0, 0, 0, 0, 0, 0, false);
-    const double exact = SemitonesToFrequency(128.0, 2048.0) * (65535.0 / 100.0);
-    ASSERT_GT(exact, 2147483647.0);
-    EXPECT_EQ(Last().Rate, static_cast<int32_t>(static_cast<uint32_t>(std::llround(exact))));
+    ASSERT_EQ(LowBitsOfNearest(1.2311721958387102e19), 252325888);
+    struct Case {
+        std::string Name;
+        int32_t Pitch;
+        uint16_t SamplesPerSec;
+        uint16_t OutputRate;
+        int32_t Detune;
+        bool Glides;
+    };
+    constexpr int32_t LowestDetune = std::numeric_limits<int32_t>::min();
+    const std::vector<Case> cases = {
+        {"above 2^31", 128, 65535, 100, 0, false},
+        {"above 2^63", 629, 22050, 22050, 0, false},
+        {"above 2^63, gliding onto it", 629, 22050, 22050, 0, true},
+        {"above 2^64", 700, 22050, 22050, 0, false},
+        {"so high that the low 32 bits are 0", 1000, 22050, 22050, 0, false},
+        {"below -2^63", 400, 22050, 22050, LowestDetune, false},
+        {"infinite", std::numeric_limits<int32_t>::max(), 22050, 22050, 0, false},
+        {"not a number", std::numeric_limits<int32_t>::max(), 22050, 22050, -UnityRate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sample(0, c.SamplesPerSec);
+        SampleRate = c.OutputRate;
+        Synth->Reset();
+        Synth->Effects.Glide.Enabled = c.Glides;
+        if (c.Glides)
+            Synth->NoteOn(1, c.Pitch - 1, 0, 100, 0, InstrumentIndex, 0, 128, 0, 0, 0, c.Detune, 0, 0, 0, false);
+        Synth->NoteOn(2, c.Pitch, 0, 100, 0, InstrumentIndex, 0, 128, 0, 0, 0, c.Detune, 0, 0, 0, false);
+        ASSERT_EQ(Synth->VoiceCount, 1);
+        const double exact = SemitonesToFrequency(c.Pitch, UnityRate + double(c.Detune)) *
+                             (double(c.SamplesPerSec) / double(c.OutputRate));
+        ASSERT_FALSE(std::fabs(exact) < 2147483648.0) << exact;
+        EXPECT_EQ(Last().Rate, LowBitsOfNearest(exact)) << exact;
+    }
 }
 
 TEST_F(SynthNoteOn, TransposeMovesTheNoteAndTheTuningTableWithIt)

@@ -178,6 +178,21 @@ TEST(Display, TakesTheOrientationAtOnce)
     }
 }
 
+// The journal holds changes only: a fresh display is at 0, and an activation
+// of the game sets the orientation that it mostly has already.
+TEST(Display, JournalsOnlyAChangeOfOrientation)
+{
+    TestDeviceFolder device;
+    for (const DWORD orientation : {DMDO_0, DMDO_90, DMDO_90, DMDO_0, DMDO_0}) {
+        DEVMODEW mode = OrientationMode(orientation);
+        EXPECT_EQ(ChangeDisplaySettingsEx(nullptr, &mode, 0, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+    }
+    std::vector<std::string> journal;
+    for (const auto& entry : ReadDeviceJournal())
+        journal.push_back(entry.Subject + " " + entry.Value);
+    EXPECT_EQ(journal, (std::vector<std::string>{"display 1", "display 0"}));
+}
+
 TEST(Display, RefusesWhatItCannotShowAndKeepsItsOrientation)
 {
     TestDeviceFolder device;
@@ -275,6 +290,7 @@ TEST(NotificationLeds, EachChangeIsRecordedWithItsTime)
     AdvanceManualClock(5);
     settings.OffOnBlink = 0;
     EXPECT_TRUE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings));
+    EXPECT_TRUE(NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings)) << "no change: not journalled";
     UseManualClock(false);
 
     const auto changes = EmulatedLedChanges();

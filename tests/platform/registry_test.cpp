@@ -12,10 +12,13 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,54 @@ TEST_F(RegistryTest, AWriteThatChangesNothingLeavesTheFileAlone)
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
     EXPECT_EQ(registry.ReadInteger("AutoOrientation"), 0);
 }
+
+// The journal holds every change of the registry and nothing else: a write
+// that is refused or finds the value already there is no change.
+struct JournalCase : NamedCase {
+    const char* autoOrientation; // as the file spells it
+    mode_t mode;
+    std::optional<uint32_t> value; // nothing: deleted
+    bool done;
+    std::vector<std::string> lines;
+};
+
+class RegistryJournal : public RegistryTest, public testing::WithParamInterface<JournalCase> {};
+
+TEST_P(RegistryJournal, HoldsOnlyAChange)
+{
+    const JournalCase& c = GetParam();
+    WriteRegistryFile(std::string("[HKEY_CURRENT_USER\\ControlPanel\\MotionSensor]\n\"AutoOrientation\"=") +
+                      c.autoOrientation + "\n");
+    ASSERT_EQ(chmod(device.File("registry.reg").c_str(), c.mode), 0);
+    const std::string before = RegistryFileText();
+    testing::internal::CaptureStderr();
+    const bool done = c.value ? RegistryWriteInteger(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation", *c.value)
+                              : RegistryDeleteValue(HKEY_CURRENT_USER, MotionSensor, "AutoOrientation");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(done, c.done);
+    std::vector<std::string> lines;
+    for (const auto& entry : ReadDeviceJournal())
+        lines.push_back(entry.Subject + " " + entry.Value);
+    EXPECT_EQ(lines, c.lines);
+    if (c.lines.empty()) {
+        EXPECT_EQ(RegistryFileText(), before) << "byte for byte";
+    }
+}
+
+const std::string AutoOrientationLine = "registry HKEY_CURRENT_USER\\ControlPanel\\MotionSensor\\AutoOrientation ";
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryTest, RegistryJournal,
+    testing::Values(
+        JournalCase{{"AnotherValue"}, "dword:00000001", 0600, 0u, true, {AutoOrientationLine + "dword:00000000"}},
+        JournalCase{{"TheSameValue"}, "dword:00000001", 0600, 1u, true, {}},
+        JournalCase{{"TheSameValueSpelledOtherwise"}, "dword:1", 0600, 1u, true, {}},
+        JournalCase{{"TheSameValueInAReadOnlyFile"}, "dword:00000001", 0444, 1u, true, {}},
+        JournalCase{{"ARefusedWrite"}, "dword:00000001", 0444, 0u, false, {}},
+        JournalCase{{"AValueOfAnotherType"}, "\"1\"", 0600, 1u, true, {AutoOrientationLine + "dword:00000001"}},
+        JournalCase{{"ADeletedValue"}, "dword:00000001", 0600, std::nullopt, true, {AutoOrientationLine + "deleted"}},
+        JournalCase{{"ARefusedDelete"}, "dword:00000001", 0444, std::nullopt, false, {}}),
+    CaseName());
 
 TEST_F(RegistryTest, AValueOfAnotherTypeFailsTheIntegerRead)
 {
