@@ -170,9 +170,10 @@ std::string WindowSocketPath(int pid)
     return folder.empty() ? std::string() : folder + "/" + std::to_string(pid) + ".sock";
 }
 
-WindowSocketAddress::WindowSocketAddress(int pid)
+WindowSocketAddress::WindowSocketAddress(int pid) : WindowSocketAddress(WindowSocketFolder(), pid) {}
+
+WindowSocketAddress::WindowSocketAddress(const std::string& folder, int pid)
 {
-    const std::string folder = WindowSocketFolder();
     if (folder.empty())
         return;
     const std::string name = std::to_string(pid) + ".sock";
