@@ -179,13 +179,19 @@ std::string DeviceFolderPath()
 }
 
 // Makes the folder when it is missing; true when it is there and usable.
-bool LookAtFolder(const std::string& dir)
+// One that was there at the last look went while the program ran.
+bool LookAtFolder(const std::string& dir, bool wasThere)
 {
     struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 && (errno != ENOENT || !MakeFolders(dir) || stat(dir.c_str(), &info) != 0)) {
+    if (stat(dir.c_str(), &info) == 0)
+        return IsOwnFolder(dir, info);
+    if (errno != ENOENT || !MakeFolders(dir) || stat(dir.c_str(), &info) != 0) {
         ReportUnusableFolder(dir, std::string("the device folder cannot be made (") + std::strerror(errno) + ")");
         return false;
     }
+    if (wasThere)
+        ReportErrorOnce(dir + " went", dir + ": the device folder was removed or moved away while the game ran; it is "
+                                             "made again, and later starts find this copy there");
     return IsOwnFolder(dir, info);
 }
 
@@ -225,11 +231,34 @@ std::string DeviceDir()
         if (last.Folder == dir && now < last.Until)
             return dir;
     }
-    const bool usable = LookAtFolder(dir);
+    bool wasThere = false;
+    {
+        const std::lock_guard hold(last.Lock);
+        wasThere = last.Folder == dir;
+    }
+    const bool usable = LookAtFolder(dir, wasThere);
     const std::lock_guard hold(last.Lock);
     last.Folder = usable ? dir : std::string();
     last.Until = now + FolderLookLasts;
     return usable ? dir : std::string();
+}
+
+bool DeviceFolderMadeAgain()
+{
+    LastFolderLook& last = LastLook();
+    std::string folder;
+    {
+        const std::lock_guard hold(last.Lock);
+        folder = last.Folder;
+    }
+    struct stat info {};
+    if (folder.empty() || stat(folder.c_str(), &info) == 0)
+        return false;
+    {
+        const std::lock_guard hold(last.Lock);
+        last.Until = {};
+    }
+    return DeviceDir() == folder;
 }
 
 std::string DeviceFile(const std::string& name)
@@ -242,7 +271,12 @@ int OpenDeviceLockFile(const std::string& path, const std::string& instead)
 {
     if (path.empty())
         return -1;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, DeviceFileMode);
+    const auto openToWrite = [&] {
+        return open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, DeviceFileMode);
+    };
+    int fd = openToWrite();
+    if (fd < 0 && errno == ENOENT && DeviceFolderMadeAgain())
+        fd = openToWrite();
     if (fd < 0 && errno == EACCES) // a read-only lock file still locks
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
@@ -324,6 +358,8 @@ bool WriteDeviceFile(const std::string& path, const std::string& contents, FileS
     struct stat info {};
     if (path.empty() || !FreeFromLinks(path, info))
         return false;
+    if (info.st_mode == 0) // nothing there, perhaps not even the folder
+        DeviceFolderMadeAgain();
     return WriteUserFile(path, contents, DeviceFileMode, sync);
 }
 

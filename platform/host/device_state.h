@@ -22,6 +22,12 @@ std::string DeviceDir();
 // reach this copy; an unusable device folder's own line says that already.
 inline constexpr const char* UnreachableWindowsReportKey = "window socket";
 
+// Looks at the device folder at once when it went since the last look
+// (removed or moved away), which makes it again and says so once: a file of
+// the folder that cannot be found or made for want of the folder then tells
+// nothing of its own. True when the folder is back, to try once more.
+bool DeviceFolderMadeAgain();
+
 // A file in the device folder, or empty when there is no device folder.
 std::string DeviceFile(const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include "platform/host/device_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -156,7 +157,8 @@ std::string WindowSocketFolder()
         ReportDeviceLink(folder, "a folder of its own takes its place");
         unlink(folder.c_str());
     }
-    mkdir(folder.c_str(), 0700);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT && DeviceFolderMadeAgain())
+        mkdir(folder.c_str(), 0700);
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
         return {};
     if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
@@ -170,9 +172,10 @@ std::string WindowSocketPath(int pid)
     return folder.empty() ? std::string() : folder + "/" + std::to_string(pid) + ".sock";
 }
 
-WindowSocketAddress::WindowSocketAddress(int pid)
+WindowSocketAddress::WindowSocketAddress(int pid) : WindowSocketAddress(WindowSocketFolder(), pid) {}
+
+WindowSocketAddress::WindowSocketAddress(const std::string& folder, int pid)
 {
-    const std::string folder = WindowSocketFolder();
     if (folder.empty())
         return;
     const std::string name = std::to_string(pid) + ".sock";

@@ -48,6 +48,8 @@ std::string WindowSocketPath(int pid);
 class WindowSocketAddress {
 public:
     explicit WindowSocketAddress(int pid);
+    // In Folder, the windows' folder as WindowSocketFolder gives it.
+    WindowSocketAddress(const std::string& folder, int pid);
     ~WindowSocketAddress();
     WindowSocketAddress(const WindowSocketAddress&) = delete;
     WindowSocketAddress& operator=(const WindowSocketAddress&) = delete;

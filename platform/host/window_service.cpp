@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -36,6 +37,11 @@ constexpr int AcceptsPerTurn = 64;
 // this long instead of being woken again at once.
 constexpr int AcceptPauseMs = 200;
 
+// How often a copy with windows makes sure that its socket is where later
+// starts look, as often as the device folder is looked at: should the folder
+// go (removed or moved away), the copy can be found again that soon.
+constexpr int SocketLookMs = 100;
+
 // How long a start waits for the copies started before it to show their windows.
 constexpr int LookupLockLimitMs = 15000;
 // Between two tries for a lock another process holds: short at first, as
@@ -58,6 +64,8 @@ int listener = -1;
 QSocketNotifier* listenerNotifier = nullptr;
 bool started = false;
 int lookupLock = -1;
+// Gone with the application object, should it end first.
+QPointer<QTimer> socketLook;
 
 // At the message loop's next turn this process answers lookups, so the next
 // copy may look.
@@ -232,6 +240,11 @@ void StartWindowService(WindowRequestHandler handler)
         // Also when the socket cannot be opened: nobody could ever look then.
         ReleaseWindowLookupWhenServing();
     }
+    if (!socketLook && QCoreApplication::instance()) {
+        socketLook = new QTimer(QCoreApplication::instance());
+        QObject::connect(socketLook, &QTimer::timeout, [] { StartWindowService(requestHandler); });
+        socketLook->start(SocketLookMs);
+    }
     const WindowSocketAddress address(static_cast<int>(getpid()));
     if (address.Valid() && IsServedAt(address.Path()))
         return;
@@ -264,4 +277,9 @@ void StartWindowService(WindowRequestHandler handler)
     listenerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read);
     QObject::connect(listenerNotifier, &QSocketNotifier::activated,
                      [fd, notifier = listenerNotifier] { AcceptClients(fd, *notifier); });
+}
+
+void PauseWindowService()
+{
+    delete socketLook;
 }

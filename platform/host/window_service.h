@@ -9,9 +9,14 @@ using WindowRequestHandler = WindowReply (*)(const WindowRequest& request);
 // Opens this process's window socket in the device's windows folder and
 // serves other processes' requests with Handler from the message loop; does
 // nothing while it serves there, and opens it again where it is missing (the
-// device folder changed, or the socket was removed). A socket that cannot be
-// made is reported once.
+// device folder changed, or the socket or the folder was removed), at this
+// call and then often from the message loop. A socket that cannot be made is
+// reported once.
 void StartWindowService(WindowRequestHandler handler);
+
+// This process has no window left: the socket is no longer looked after
+// from the message loop, until StartWindowService is called again.
+void PauseWindowService();
 
 // Takes the device's window lock, waiting for it, and holds it until this
 // process has a window that other processes can reach and its message loop

@@ -27,6 +27,10 @@ namespace {
 constexpr int ReplyTimeoutMs = 2000;
 // A program asked to end stops waiting within this long.
 constexpr int64_t TerminationPollMs = 100;
+// Connections a lookup holds open at a time, well under the usual limit of
+// 1024 handles, so that a folder with more sockets than the process may
+// open still has each of them asked.
+constexpr size_t AskedAtOnceLimit = 256;
 
 int ProcessOf(HWND window)
 {
@@ -84,16 +88,23 @@ struct Asked {
     std::string Bytes;
 };
 
+// What SendRequest gives when this process has no handle to spare for it.
+constexpr int NoHandleLeft = -2;
+
 // Connects to Pid's socket and sends Request, without waiting: -1 when the
 // process cannot take it now (gone, or its queue full as it does not accept).
-int SendRequest(int pid, const std::string& request)
+int SendRequest(const std::string& folder, int pid, const std::string& request)
 {
-    const WindowSocketAddress address(pid);
-    if (!address.Valid() || !IsSocket(address.Path()))
+    errno = 0;
+    const WindowSocketAddress address(folder, pid);
+    const auto outOfHandles = [] { return errno == EMFILE || errno == ENFILE; };
+    if (!address.Valid())
+        return outOfHandles() ? NoHandleLeft : -1;
+    if (!IsSocket(address.Path()))
         return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return -1;
+        return outOfHandles() ? NoHandleLeft : -1;
     if (connect(fd, address.Address(), address.Length()) != 0) {
         if (errno == ECONNREFUSED)
             RemoveStaleSocket(pid, address.Path());
@@ -120,45 +131,79 @@ bool ReadReply(Asked& call, std::optional<WindowReply>& reply)
     return reply || error;
 }
 
-// Asks every process of Pids at once and gives the first reply that Wanted
-// takes, with the process that sent it (of replies that come together, the
-// lowest process id's). Each has ReplyTimeoutMs to answer, so one that does
-// not answer holds up only a caller that has no other answer to take.
-std::optional<std::pair<int, WindowReply>> AskAtOnce(const std::vector<int>& pids, const WindowRequest& request,
-                                                     bool (*wanted)(const WindowReply&))
+// Asks the processes of Pids, lowest first, and gives the first reply that
+// Wanted takes, with the process that sent it (of replies that come
+// together, the lowest process id's). All of them together have
+// ReplyTimeoutMs, so one that does not answer holds up only a caller that
+// has no other answer to take. They are asked in groups of at most
+// AskedAtOnceLimit, fewer when handles run short. Each group has its share
+// of the time left, as much as every group still to come, once the time
+// that asking the rest takes (as long as asking took so far, per socket) is
+// set aside: on a loaded machine that is much of it.
+std::optional<std::pair<int, WindowReply>> Ask(const std::vector<int>& pids, const WindowRequest& request,
+                                               bool (*wanted)(const WindowReply&))
 {
+    using Clock = std::chrono::steady_clock;
     const std::string bytes = EncodeWindowRequest(request);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+    const std::string folder = WindowSocketFolder();
     std::vector<Asked> calls;
-    for (const int pid : pids)
-        if (const int fd = SendRequest(pid, bytes); fd >= 0)
-            calls.push_back({pid, fd, {}});
+    auto groupEnd = deadline;
+    size_t next = 0;
     std::optional<std::pair<int, WindowReply>> answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
     std::vector<pollfd> waits;
-    while (!answer && !calls.empty() && !TerminationRequested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
+    while (!answer && !TerminationRequested()) {
+        auto now = Clock::now();
+        if (now >= deadline)
             break;
+        const auto asking = now;
+        if (now >= groupEnd) {
+            for (const Asked& call : calls)
+                close(call.Fd);
+            calls.clear();
+        }
+        if (calls.empty()) {
+            const size_t first = next;
+            while (next < pids.size() && calls.size() < AskedAtOnceLimit) {
+                const int fd = SendRequest(folder, pids[next], bytes);
+                // A handle comes free as a call ends; with none open, none will.
+                if (fd == NoHandleLeft && !calls.empty())
+                    break;
+                if (fd >= 0)
+                    calls.push_back({pids[next], fd, {}});
+                ++next;
+            }
+            if (calls.empty())
+                break;
+            now = Clock::now();
+            const auto asked = static_cast<int64_t>(calls.size());
+            const auto waiting = static_cast<int64_t>(pids.size() - next);
+            const auto askingTheRest = (now - asking) * waiting / static_cast<int64_t>(next - first);
+            const auto left = std::max<Clock::duration>(deadline - now - askingTheRest, {});
+            groupEnd = now + left * asked / (asked + waiting);
+        }
         waits.clear();
         for (const Asked& call : calls)
             waits.push_back({call.Fd, POLLIN, 0});
+        // Never below zero, which would wait without end: asking may take
+        // past the group's end on a loaded machine.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(groupEnd - now).count();
         const int ready =
-            poll(waits.data(), waits.size(), static_cast<int>(std::min<int64_t>(left, TerminationPollMs)));
+            poll(waits.data(), waits.size(), static_cast<int>(std::clamp<int64_t>(left, 0, TerminationPollMs)));
         if (ready < 0 && errno != EINTR)
             break;
-        std::vector<Asked> waiting;
+        std::vector<Asked> open;
         for (size_t i = 0; i < calls.size(); ++i) {
             std::optional<WindowReply> reply;
             if (waits[i].revents == 0 || !ReadReply(calls[i], reply)) {
-                waiting.push_back(std::move(calls[i]));
+                open.push_back(std::move(calls[i]));
                 continue;
             }
             close(calls[i].Fd);
             if (reply && !answer && wanted(*reply))
                 answer.emplace(calls[i].Pid, std::move(*reply));
         }
-        calls = std::move(waiting);
+        calls = std::move(open);
     }
     for (const Asked& call : calls)
         close(call.Fd);
@@ -167,7 +212,7 @@ std::optional<std::pair<int, WindowReply>> AskAtOnce(const std::vector<int>& pid
 
 std::optional<WindowReply> CallRemote(int pid, const WindowRequest& request)
 {
-    const auto answer = AskAtOnce({pid}, request, [](const WindowReply&) { return true; });
+    const auto answer = Ask({pid}, request, [](const WindowReply&) { return true; });
     return answer ? std::optional<WindowReply>(answer->second) : std::nullopt;
 }
 
@@ -226,9 +271,9 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
     const WindowReply own = ExecuteWindowRequest(request);
     if (isFound(own))
         return HandleOf(static_cast<int>(getpid()), own.Window);
-    // All at once: a copy that does not answer (stopped, or busy) keeps no
+    // Many at once: copies that do not answer (stopped, or busy) keep no
     // lookup from finding another copy's window.
-    const auto other = AskAtOnce(OtherWindowProcesses(), request, isFound);
+    const auto other = Ask(OtherWindowProcesses(), request, isFound);
     return other ? HandleOf(other->first, other->second.Window) : 0;
 }
 

@@ -74,6 +74,8 @@ void UnregisterHostWindow(HWND handle)
     const auto number = static_cast<uint32_t>(handle & 0xFFFFFFFF);
     table.erase(std::remove_if(table.begin(), table.end(), [&](const Entry& e) { return e.Number == number; }),
                 table.end());
+    if (table.empty())
+        PauseWindowService();
 }
 
 WindowReply ExecuteWindowRequest(const WindowRequest& request)

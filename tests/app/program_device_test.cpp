@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -467,6 +468,70 @@ TEST_P(UnusableDeviceFolder, IsOneLineAndTheGameRunsWithoutIt)
 INSTANTIATE_TEST_SUITE_P(ProgramDevice, UnusableDeviceFolder,
                          testing::Values(OddFileCase{{"OthersMayWriteInIt"}, MakeFolderOthersMayWrite},
                                          OddFileCase{{"AFile"}, MakeFile}, OddFileCase{{"UnderAFile"}, MakeFileAbove}),
+                         CaseName());
+
+// ---- A device folder that goes while the game runs ----
+
+// Made at the folder's path, taken away with what the program keeps there.
+struct TakenFolderCase : NamedCase {
+    void (*take)(const std::string& folder, const std::string& outside);
+};
+
+void RemoveFolder(const std::string& folder, const std::string&)
+{
+    // The game may make a file in it between the removal of its files and
+    // that of the folder: remove until the folder went at once.
+    std::error_code busy;
+    for (int attempt = 0; attempt < 100; ++attempt)
+        if (std::filesystem::remove_all(folder, busy) != static_cast<std::uintmax_t>(-1))
+            return;
+    FAIL() << folder << " could not be removed: " << busy.message();
+}
+
+void MoveFolderAway(const std::string& folder, const std::string& outside)
+{
+    ASSERT_EQ(rename(folder.c_str(), outside.c_str()), 0);
+}
+
+class TakenDeviceFolder : public ProgramDevice, public testing::WithParamInterface<TakenFolderCase> {};
+
+// The vibrator pulses all the time, each one a change of the device's files.
+TEST_P(TakenDeviceFolder, IsOneLineAndMadeAgainWithTheSocketSoThatASecondStartFindsTheFirst)
+{
+    const std::string loud = outside.File("loud.raw");
+    {
+        std::string samples;
+        for (int i = 0; i < (1 << 20); ++i)
+            samples += std::string("\x00\x70\x00\x90", 4);
+        WriteTextFile(loud, samples);
+    }
+    std::optional<Program> first;
+    {
+        const SetForChildren driver("SDL_AUDIODRIVER", "disk");
+        const SetForChildren output("SDL_DISKAUDIOFILE", "/dev/null");
+        const SetForChildren input("SDL_DISKAUDIOFILEIN", loud);
+        first.emplace(ZANDROVEL_PROGRAM, nullptr, outside.File("said"));
+    }
+    const auto pulses = [&] { return !Only(ChangesBy(first->Pid()), "led1").empty(); };
+    ASSERT_TRUE(WaitFor(pulses)) << Said("said");
+
+    GetParam().take(device.Path(), outside.File("moved"));
+    const std::string socket = device.File("windows/" + std::to_string(first->Pid()) + ".sock");
+    EXPECT_TRUE(WaitFor([&] { return Exists(socket); }, After(EndTimeoutMs))) << "the socket made again";
+    EXPECT_TRUE(WaitFor(pulses, After(EndTimeoutMs))) << "the pulses go on in the folder made again";
+    Program second;
+    EXPECT_EQ(second.Wait(After(EndTimeoutMs)), 0) << "the second start found the first";
+    EXPECT_EQ(first->Terminate(After(EndTimeoutMs)), 0);
+
+    const auto lines = ProgramLines(Said("said"));
+    ASSERT_EQ(lines.size(), 1u) << "one problem, one line: " << Said("said");
+    EXPECT_EQ(lines[0].rfind("zandrovel: " + device.Path() + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("removed or moved away"), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDevice, TakenDeviceFolder,
+                         testing::Values(TakenFolderCase{{"Removed"}, RemoveFolder},
+                                         TakenFolderCase{{"MovedAway"}, MoveFolderAway}),
                          CaseName());
 
 // ---- Files too large to be the device's ----

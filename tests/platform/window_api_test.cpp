@@ -1,6 +1,7 @@
 #include "platform/host/window_protocol.h"
 #include "platform/lcl/forms.h"
 #include "platform/wince/window_api.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
 #include "tests/support/settle.h"
@@ -10,10 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -151,6 +155,69 @@ TEST(WindowApi, ALookupNeitherWaitsForNorHangsOnACopyThatDoesNotAnswer)
     close(queue);
     close(served);
 }
+
+// More sockets that take a connection but never answer (copies stopped, or
+// sockets left by a test) than the looking process may open handles.
+constexpr int SilentSockets = 100;
+constexpr rlim_t FewHandles = 64;
+// Named after every silent one, so that it is asked last.
+constexpr int LastPid = 999999999;
+// A lookup has two seconds in all; one that waited that long for each group
+// of silent sockets it can hold open would take four.
+constexpr auto LookupLimit = std::chrono::milliseconds(3500);
+enum LookingResult { AsExpected, NotAsExpected, LimitNotLowered, TooLate };
+
+struct CrowdCase : NamedCase {
+    bool answering; // a copy with a window answers at the last socket
+};
+
+class CrowdedWindowsFolder : public testing::TestWithParam<CrowdCase> {};
+
+TEST_P(CrowdedWindowsFolder, ALookupShortOfHandlesAsksEverySocketWithinItsTime)
+{
+    TestDeviceFolder device;
+    std::vector<int> silent;
+    for (int i = 0; i < SilentSockets; ++i) {
+        silent.push_back(ListenAs(1000 + i, 4));
+        ASSERT_GE(silent.back(), 0);
+    }
+    const int served = GetParam().answering ? ListenAs(LastPid, 16) : -1;
+    std::optional<TChildProcess> answering;
+    if (GetParam().answering) {
+        ASSERT_GE(served, 0);
+        answering.emplace([served] { return AnswerAsOneWindow(served, 7); });
+    }
+    const HWND expected = GetParam().answering ? (static_cast<HWND>(LastPid) << 32) | 7 : 0;
+
+    TChildProcess looking([&] {
+        for (const int fd : silent)
+            close(fd);
+        if (served >= 0)
+            close(served);
+        rlimit handles{};
+        getrlimit(RLIMIT_NOFILE, &handles);
+        handles.rlim_cur = FewHandles;
+        if (setrlimit(RLIMIT_NOFILE, &handles) != 0)
+            return LimitNotLowered;
+        const auto begun = std::chrono::steady_clock::now();
+        const HWND found = FindWindowW(u"Window", u"zandrovel");
+        if (std::chrono::steady_clock::now() - begun > LookupLimit)
+            return TooLate;
+        return found == expected ? AsExpected : NotAsExpected;
+    });
+    EXPECT_EQ(looking.Wait(10000), AsExpected)
+        << NotAsExpected << ": " << (GetParam().answering ? "the answering copy was not found" : "a window found")
+        << "; " << TooLate << ": the lookup took longer than its limit";
+    for (const int fd : silent)
+        close(fd);
+    if (served >= 0)
+        close(served);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowApi, CrowdedWindowsFolder,
+                         testing::Values(CrowdCase{{"ACopyAnswersAtTheLastSocket"}, true},
+                                         CrowdCase{{"NoCopyAnswers"}, false}),
+                         CaseName());
 
 // Only the user writes in the windows' folder, yet a link there could lead a
 // lookup to any socket of the machine.
