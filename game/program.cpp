@@ -6,6 +6,7 @@
 #include "music/music_unit.h"
 #include "platform/host/termination_signals.h"
 #include "platform/lcl/forms.h"
+#include "platform/lcl/program_end.h"
 #include "platform/lcl/units.h"
 
 int RunProgram()
@@ -13,6 +14,9 @@ int RunProgram()
     // From here on a termination signal ends the program through the end
     // below; before the message loop runs, at the next step it reaches.
     CatchTerminationSignals();
+    // A library that ends the program with exit(), as the display's does
+    // when its server goes, ends it through the same end.
+    EndProgramOnExit();
     InitializeUnit(AppUnitStart, AppUnitEnd);
     InitializeUnit(MusicUnitStart, MusicUnitEnd);
     if (!Application.Terminated())
@@ -23,9 +27,6 @@ int RunProgram()
         Application.CreateForm(frmMain);
     Application.Run();
 
-    // The units end before the application frees its windows, so the
-    // windows outlive App.
-    FinalizeUnits();
-    Application.FreeForms();
+    EndProgram();
     return 0;
 }

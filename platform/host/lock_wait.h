@@ -1,11 +1,12 @@
 #pragma once
 #include <chrono>
 
-// Once a termination signal has come, the program ends within EndingLimit
-// whatever other processes do with the locks it shares with them. Its waits
-// for a lock then end a fixed time after the signal: the user's files give
-// way first, so that a stuck holder of their lock still leaves time to put
-// the device back, which comes last.
+// Once it is asked to end (a termination signal, its window closed, its
+// display gone), the program ends within EndingLimit whatever other processes
+// do with the locks it shares with them. Its waits for a lock then end a fixed
+// time after the request: the user's files give way first, so that a stuck
+// holder of their lock still leaves time to put the device back, which comes
+// last.
 inline constexpr std::chrono::milliseconds EndingLimit{3000};
 inline constexpr std::chrono::milliseconds UserFileEndingWait{1000};
 inline constexpr std::chrono::milliseconds DeviceEndingWait{2000};
@@ -13,8 +14,8 @@ static_assert(UserFileEndingWait < DeviceEndingWait && DeviceEndingWait < Ending
               "the device is put back after the settings are saved, and the end needs a moment beyond its waits");
 
 // Takes flock Operation (LOCK_SH or LOCK_EX) on Fd, asleep while another
-// process holds it. Before a termination signal the wait has no limit; once
-// one has come, it ends EndingWait after the signal. False only when it ended
+// process holds it. Before a request to end the wait has no limit; once one
+// has come, it ends EndingWait after the request. False only when it ended
 // so, without the lock; on a file system without locks the caller goes on
 // unlocked (true).
 bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait);

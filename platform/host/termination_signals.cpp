@@ -26,13 +26,19 @@ std::atomic<int64_t> requestedAt{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "set from a signal handler");
 
-void OnTerminationSignal(int)
+// The first request wins.
+void NoteRequestTime()
 {
-    const int saved = errno;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now); // safe in a handler, unlike the steady clock's own call
     int64_t unset = 0;
     requestedAt.compare_exchange_strong(unset, std::max<int64_t>(1, int64_t{now.tv_sec} * 1000000000 + now.tv_nsec));
+}
+
+void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    NoteRequestTime();
     requested.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t put = write(signalPipe[1], &byte, 1);
@@ -72,6 +78,11 @@ void CatchTerminationSignals()
 bool TerminationRequested()
 {
     return requested.load();
+}
+
+void NoteTerminationRequest()
+{
+    NoteRequestTime();
 }
 
 std::optional<std::chrono::steady_clock::time_point> TerminationRequestTime()

@@ -14,8 +14,13 @@ void CatchTerminationSignals();
 // True once one of the signals has arrived.
 bool TerminationRequested();
 
-// When the first of them arrived, so that the end's waits have one limit
-// counted from it; nothing before.
+// Notes a request to end that is no signal: the main window closed, the
+// display server gone. The waits of the end count from it as from a signal.
+void NoteTerminationRequest();
+
+// When the first request to end came, a signal or a noted one, so that the
+// end's waits have one limit counted from it; a later request never moves
+// it. Nothing before.
 std::optional<std::chrono::steady_clock::time_point> TerminationRequestTime();
 
 // Lets every message loop from now on act on a request (one that came before

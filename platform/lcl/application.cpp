@@ -52,6 +52,7 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    NoteTerminationRequest();
     terminated_ = true;
     TCustomForm::EndModalRuns();
     // Not quit(): that asks the windows to close, and a modal one may refuse.

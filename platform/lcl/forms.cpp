@@ -1,5 +1,6 @@
 #include "platform/lcl/forms.h"
 
+#include "platform/host/termination_signals.h"
 #include "platform/lcl/qt_application.h"
 #include "platform/lcl/widget_host.h"
 
@@ -179,8 +180,13 @@ void TCustomForm::Close()
         SetModalResult(mrCancel);
         return;
     }
+    const bool ends = Application.MainForm() == this;
+    // Noted before the window goes: the deactivation's waits for a lock
+    // count toward the end's limit too.
+    if (ends)
+        NoteTerminationRequest();
     widget_->hide();
-    if (Application.MainForm() == this)
+    if (ends)
         Application.Terminate();
 }
 

@@ -196,7 +196,8 @@ public:
     // returns at once when the program was terminated before.
     void Run();
     // Ends every modal run (forms and message boxes, as if cancelled) and
-    // the message loop; modal runs started later end at once.
+    // the message loop; modal runs started later end at once. A request to
+    // end, like a signal: the end's lock waits are bounded from the first.
     void Terminate();
     // Also true once a termination signal has come, before the message loop
     // has acted on it.

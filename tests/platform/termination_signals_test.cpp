@@ -42,4 +42,27 @@ TEST(TerminationSignals, SignalsThatCannotBeCaughtAreReportedOnceAndKeepTheirDef
     }
 }
 
+// A request to end that is no signal (a closed window, a lost display)
+// starts the end's limits as a signal does, and the first request of either
+// kind fixes the moment: a later one never gives a stuck end more time.
+TEST(TerminationSignals, TheFirstRequestToEndFixesTheMomentTheLimitsCountFrom)
+{
+    const TFreshRunDeathTests fresh;
+    EXPECT_EXIT(
+        {
+            CatchTerminationSignals();
+            if (TerminationRequestTime())
+                _exit(2);
+            NoteTerminationRequest();
+            const auto noted = TerminationRequestTime();
+            if (!noted || TerminationRequested())
+                _exit(3); // a noted request is no signal: the message loop ends the program itself
+            usleep(20000);
+            raise(SIGTERM);
+            NoteTerminationRequest();
+            _exit(TerminationRequested() && TerminationRequestTime() == noted ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 } // namespace

@@ -43,14 +43,16 @@ inline bool WaitFor(const std::function<bool()>& condition, Clock::time_point de
     return true;
 }
 
-// The built program, started on the test's device without a display; it is
-// killed when it still runs at the object's end, or when the test process ends.
+// The built program, started on the test's device, without a display unless
+// one is given; it is killed when it still runs at the object's end, or when
+// the test process ends.
 class Program {
 public:
     // With a Gate (a pipe), the program starts once the test closes the
-    // gate's writing end. With a StderrFile, what it says goes there.
+    // gate's writing end. With a StderrFile, what it says goes there. With
+    // an X Display, its windows are shown there.
     explicit Program(const std::string& program = ZANDROVEL_PROGRAM, const int* gate = nullptr,
-                     const std::string& stderrFile = {})
+                     const std::string& stderrFile = {}, const std::string& display = {})
         : process_([&] {
               char byte = 0;
               if (gate && (close(gate[1]) != 0 || read(gate[0], &byte, 1) < 0))
@@ -60,7 +62,9 @@ public:
                   if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
                       return 126;
               }
-              setenv("QT_QPA_PLATFORM", "offscreen", 1);
+              setenv("QT_QPA_PLATFORM", display.empty() ? "offscreen" : "xcb", 1);
+              if (!display.empty())
+                  setenv("DISPLAY", display.c_str(), 1);
               execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
               return 127;
           })
