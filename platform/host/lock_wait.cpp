@@ -116,7 +116,7 @@ bool TryUntil(int fd, int operation, WakeTimer& timer, Clock::time_point wake, b
 
 } // namespace
 
-bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait)
+bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait, std::optional<Clock::time_point> giveUpAt)
 {
     // Mostly nobody holds it, and no timer is needed.
     if (flock(fd, operation | LOCK_NB) == 0)
@@ -134,6 +134,11 @@ bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait)
             if (now >= deadline)
                 return false;
             wake = std::min(wake, deadline);
+        }
+        if (giveUpAt) {
+            if (now >= *giveUpAt)
+                return false;
+            wake = std::min(wake, *giveUpAt);
         }
         bool noLocks = false;
         if (TryUntil(fd, operation, timer, wake, noLocks) || noLocks)

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <optional>
 
 // Once a termination signal has come, the program ends within EndingLimit
 // whatever other processes do with the locks it shares with them. Its waits
@@ -14,7 +15,9 @@ static_assert(UserFileEndingWait < DeviceEndingWait && DeviceEndingWait < Ending
 
 // Takes flock Operation (LOCK_SH or LOCK_EX) on Fd, asleep while another
 // process holds it. Before a termination signal the wait has no limit; once
-// one has come, it ends EndingWait after the signal. False only when it ended
+// one has come, it ends EndingWait after the signal. With GiveUpAt it also
+// ends then (after one try, when that has passed). False only when it ended
 // so, without the lock; on a file system without locks the caller goes on
 // unlocked (true).
-bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait);
+bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait,
+                 std::optional<std::chrono::steady_clock::time_point> giveUpAt = std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/host/window_protocol.h"
 
+#include <chrono>
 #include <functional>
 
 // Carries out a request on this process's windows.
@@ -12,6 +13,9 @@ using WindowRequestHandler = WindowReply (*)(const WindowRequest& request);
 // device folder changed, or the socket was removed). A socket that cannot be
 // made is reported once.
 void StartWindowService(WindowRequestHandler handler);
+
+// How long a start waits for each of the window lookup's locks.
+inline constexpr std::chrono::milliseconds WindowLookupLockLimit{15000};
 
 // Takes the device's window lock, waiting for it, and holds it until this
 // process has a window that other processes can reach and its message loop

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Stderr that holds exactly one line with Part, and that line begins with
 // the program's name, as every message of the program does.
@@ -21,4 +22,15 @@ MATCHER_P(ReportsOnce, part, std::string("holds one message with \"") + part + "
     }
     *result_listener << "it holds " << messages << (named ? "" : ", not all beginning with the program's name");
     return messages == 1 && named;
+}
+
+// The lines of Text that the program says, which begin with its name.
+inline std::vector<std::string> ProgramLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("zandrovel: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }
