@@ -3,6 +3,7 @@
 #include "app/device_record.h"
 #include "app/device_settings.h"
 #include "app/text_conversion.h"
+#include "app/vibration.h"
 #include "platform/host/device_state.h"
 #include "platform/host/error_report.h"
 #include "platform/host/temporary_files.h"
@@ -14,7 +15,35 @@
 #include "platform/wince/thread_priority.h"
 #include "platform/wince/window_api.h"
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 TApp* App = nullptr;
+
+namespace {
+
+// A copy stopped or stuck while it held the device's lock: waiting on would
+// show the user nothing, and changing the device under it would part the
+// device from its record.
+void ReportDeviceHeldElsewhere()
+{
+    const std::string lock = DeviceFile("device.lock");
+    ReportErrorOnce(lock,
+                    lock + ": another process holds the device's lock; this copy runs and leaves the device as it is "
+                           "(no forced orientation, no vibration)",
+                    {VibratorReportKey});
+}
+
+// Of starts queued behind such a holder on the window lookup's lock, the
+// first that gives up on the device shows its window long before the others
+// give up on the lookup, so that they find it. A start held up by a copy
+// stopped in its own start-up, which holds both locks, still has 3 s for the
+// rest of its start.
+static_assert(StartDeviceWait * 4 <= WindowLookupLockLimit);
+static_assert(WindowLookupLockLimit + StartDeviceWait + std::chrono::seconds(3) <= StartShownWithin);
+
+} // namespace
 
 TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngle, bool ASingleInstance)
 {
@@ -46,8 +75,14 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
     FSavedAutoOrientation = -1;
     FSavedAngle = -1;
     // Before anything changes: what a killed run left is put back first, and
-    // what this run's end puts back is recorded.
-    FDeviceLeftAlone = Application.Terminated() || !HoldTheDevice();
+    // what this run's end puts back is recorded. One hold for that and the
+    // forced values, which another process can hold up only so long.
+    std::optional<DeviceLock> device;
+    if (!Application.Terminated())
+        device.emplace(true, DevicePatience::Start);
+    if (device && !device->Taken() && !Application.Terminated())
+        ReportDeviceHeldElsewhere();
+    FDeviceLeftAlone = !device || !device->Taken() || !HoldTheDevice();
     Application.SetTitle(Utf16ToUtf8(ATitle));
     Screen.SetCursor(crHourGlass);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -60,6 +95,7 @@ TApp::TApp(const std::u16string& ATitle, int32_t AAutoOrientation, int32_t AAngl
         if (FAngle != FSavedAngle)
             ApplyDisplayOrientation(FAngle);
     }
+    device.reset();
 
     FOnActivate = nullptr;
     FOnDeactivate = nullptr;
@@ -161,8 +197,12 @@ void TApp::DoFormActivate(TObject*)
         CallNotifyEvent(FOnActivate, this);
         FAppActive = true;
         if (!FDeviceLeftAlone) {
-            WriteAutoOrientation(FAutoOrientation);
-            ApplyDisplayOrientation(FAngle);
+            // Forced again now or not at all: the game does not wait for another process.
+            const DeviceLock device(true, DevicePatience::Brief);
+            if (device.Taken()) {
+                WriteAutoOrientation(FAutoOrientation);
+                ApplyDisplayOrientation(FAngle);
+            }
         }
     }
     if (FFormCount > 0) {

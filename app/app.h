@@ -3,11 +3,16 @@
 #include "platform/lcl/classes.h"
 #include "platform/lcl/forms.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 inline constexpr int32_t FormStackSize = 16;
+
+// A start shows its window within this long whatever other processes do
+// with the device's locks, leaving the device alone when it must.
+inline constexpr std::chrono::seconds StartShownWithin{20};
 
 // Registry places that the program forces while it runs.
 inline constexpr const char* MotionSensorKey = "ControlPanel\\MotionSensor";

@@ -9,11 +9,11 @@
 
 namespace {
 
-void SetVibrator(INT state)
+void SetVibrator(INT state, DevicePatience patience)
 {
     // One hold of the emulated device's lock for the count, the record and
     // the setting, as a pulse in every game step must cost next to nothing.
-    const DeviceLock lock(true);
+    const DeviceLock lock(true, patience);
     if (!lock.Taken())
         return;
     NLED_COUNT_INFO count{};
@@ -27,8 +27,9 @@ void SetVibrator(INT state)
     if (state != 0 && !NoteVibratorInDeviceRecord(settings.LedNum)) {
         // Without a device folder there is no LED either, as its report says.
         if (!DeviceDir().empty())
-            ReportErrorOnce("vibrator", "the vibrator's LED could not be recorded for a start after a kill to switch "
-                                        "off; the vibrator stays off");
+            ReportErrorOnce(VibratorReportKey,
+                            "the vibrator's LED could not be recorded for a start after a kill to switch "
+                            "off; the vibrator stays off");
         return;
     }
     NLedSetDevice(NLED_SETTINGS_INFO_ID, &settings);
@@ -36,24 +37,32 @@ void SetVibrator(INT state)
 
 } // namespace
 
+// The game's thread does not wait for another process to switch it on, but
+// an LED switched on is always switched off.
 void VibrateOn()
 {
-    SetVibrator(1);
+    SetVibrator(1, DevicePatience::Brief);
 }
 
 void VibrateOff()
 {
-    SetVibrator(0);
+    SetVibrator(0, DevicePatience::UntilTheEnd);
 }
 
 void TApp::Vibrate(int32_t Milliseconds)
 {
-    VibrateOn();
+    // The whole pulse under one hold, so that its off never waits: a pulse
+    // that cannot have the lock soon is left out, and the game keeps its pace.
+    const DeviceLock pulse(true, DevicePatience::Brief);
+    if (pulse.Taken())
+        VibrateOn();
     try {
         Sleep(Milliseconds > 0 ? static_cast<uint32_t>(Milliseconds) : 0);
     } catch (...) {
-        VibrateOff();
+        if (pulse.Taken())
+            VibrateOff();
         throw;
     }
-    VibrateOff();
+    if (pulse.Taken())
+        VibrateOff();
 }

@@ -77,12 +77,25 @@ struct HeldDeviceLock {
     int Fd = -1;
     bool Exclusive = false;
     bool Taken = false;
+    bool BriefGivenUp = false;
 };
 
 HeldDeviceLock& Held()
 {
     static HeldDeviceLock held;
     return held;
+}
+
+// When a wait of Patience for another process gives up; nothing for one as long as it takes.
+std::optional<std::chrono::steady_clock::time_point> GiveUpTime(DevicePatience patience, bool briefGivenUp)
+{
+    const auto now = std::chrono::steady_clock::now();
+    switch (patience) {
+    case DevicePatience::Start: return now + StartDeviceWait;
+    case DevicePatience::Brief: return briefGivenUp ? now : now + BriefDeviceWait;
+    case DevicePatience::UntilTheEnd: break;
+    }
+    return std::nullopt;
 }
 
 int OpenForReading(const std::string& path, DeviceFileLinks links)
@@ -290,13 +303,20 @@ int OpenDeviceLockFile(const std::string& path, const std::string& instead)
     return instead.empty() ? -1 : open(instead.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-DeviceLock::DeviceLock(bool exclusive)
+DeviceLock::DeviceLock(bool exclusive, DevicePatience patience)
 {
     HeldDeviceLock& held = Held();
     held.Threads.lock();
+    const auto giveUpAt = GiveUpTime(patience, held.BriefGivenUp);
+    const auto wait = [&](int operation) {
+        const bool taken = WaitForLock(held.Fd, operation, DeviceEndingWait, giveUpAt);
+        if (taken || patience == DevicePatience::Brief)
+            held.BriefGivenUp = !taken;
+        return taken;
+    };
     if (held.Depth++ > 0) {
         if (exclusive && !held.Exclusive && held.Taken && held.Fd >= 0)
-            held.Taken = WaitForLock(held.Fd, LOCK_EX, DeviceEndingWait);
+            held.Taken = wait(LOCK_EX);
         held.Exclusive = held.Exclusive || exclusive;
         taken_ = held.Taken;
         return;
@@ -305,7 +325,7 @@ DeviceLock::DeviceLock(bool exclusive)
     // device folder: a start holds both at once.
     held.Fd = OpenDeviceLockFile(DeviceFile("device.lock"), DeviceDir());
     held.Exclusive = exclusive;
-    held.Taken = held.Fd < 0 || WaitForLock(held.Fd, exclusive ? LOCK_EX : LOCK_SH, DeviceEndingWait);
+    held.Taken = held.Fd < 0 || wait(exclusive ? LOCK_EX : LOCK_SH);
     taken_ = held.Taken;
 }
 
@@ -368,7 +388,7 @@ void AppendDeviceJournal(uint32_t ticks, const std::string& subject, const std::
     const std::string path = DeviceFile("journal.txt");
     if (path.empty())
         return;
-    DeviceLock lock(true);
+    DeviceLock lock(true, DevicePatience::Brief);
     if (!lock.Taken())
         return;
     struct stat info {};

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/host/user_file.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,16 +32,29 @@ bool DeviceFolderMadeAgain();
 // A file in the device folder, or empty when there is no device folder.
 std::string DeviceFile(const std::string& name);
 
+// How long a wait for the device lock goes on, before a termination signal,
+// while another process keeps it (a copy stopped while it held it).
+enum class DevicePatience {
+    UntilTheEnd, // as long as it takes
+    Start,       // StartDeviceWait: a start then leaves the device alone
+    // BriefDeviceWait, for what the game's thread changes while it plays: it
+    // never stands still for another process. Once one such wait was given
+    // up, the next ones only try, until the lock is had again.
+    Brief,
+};
+inline constexpr std::chrono::milliseconds StartDeviceWait{2000};
+inline constexpr std::chrono::milliseconds BriefDeviceWait{100};
+
 // Holds the device lock, which serialises the device's files between
 // processes and threads. Shared for reading, exclusive for changing; a lock
 // taken while this thread holds one already is part of the outer one (and
-// makes it exclusive when asked to). The wait sleeps, and once a termination
-// signal has come it ends at DeviceEndingWait after the signal should another
-// process keep the lock that long (a copy stopped while it held it): the
-// caller must then change nothing.
+// makes it exclusive when asked to). The wait sleeps, ends as Patience says,
+// and once a termination signal has come it ends at DeviceEndingWait after
+// the signal should another process keep the lock that long: the caller must
+// then change nothing.
 class DeviceLock {
 public:
-    explicit DeviceLock(bool exclusive);
+    explicit DeviceLock(bool exclusive, DevicePatience patience = DevicePatience::UntilTheEnd);
     ~DeviceLock();
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
@@ -93,6 +107,7 @@ bool WriteDeviceFile(const std::string& path, const std::string& contents, FileS
 
 // Every change of device state is journalled with the tick count and the
 // process, so that one can tell afterwards which LED was on and for how long.
+// A line is only shown, so it waits for the lock briefly at most.
 struct DeviceJournalEntry {
     uint32_t Ticks = 0;
     int Pid = 0;

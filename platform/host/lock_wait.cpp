@@ -21,7 +21,10 @@ using Clock = std::chrono::steady_clock;
 // the signal, a look this much later still ends the wait on time.
 constexpr auto TerminationLookInterval = std::chrono::milliseconds(500);
 static_assert(TerminationLookInterval <= UserFileEndingWait && TerminationLookInterval <= DeviceEndingWait);
-// Where no timer can wake a waiter, it tries again this often instead.
+// A waiter looks again this often where its timer cannot wake it: without a
+// timer, or after a wake that came before the waiter was asleep in flock (a
+// wake due within microseconds, or a thread preempted in between), which
+// flock would sleep through for ever but for the timer's next wake.
 constexpr auto RetryInterval = std::chrono::milliseconds(20);
 
 int WakeSignal()
@@ -82,6 +85,7 @@ public:
         itimerspec spec{};
         spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
         spec.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(in - seconds).count());
+        spec.it_interval.tv_nsec = static_cast<long>(std::chrono::nanoseconds(RetryInterval).count());
         timer_settime(timer_, 0, &spec, nullptr);
     }
 
@@ -112,7 +116,7 @@ bool TryUntil(int fd, int operation, WakeTimer& timer, Clock::time_point wake, b
 
 } // namespace
 
-bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait)
+bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait, std::optional<Clock::time_point> giveUpAt)
 {
     // Mostly nobody holds it, and no timer is needed.
     if (flock(fd, operation | LOCK_NB) == 0)
@@ -130,6 +134,11 @@ bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait)
             if (now >= deadline)
                 return false;
             wake = std::min(wake, deadline);
+        }
+        if (giveUpAt) {
+            if (now >= *giveUpAt)
+                return false;
+            wake = std::min(wake, *giveUpAt);
         }
         bool noLocks = false;
         if (TryUntil(fd, operation, timer, wake, noLocks) || noLocks)

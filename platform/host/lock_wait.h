@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <optional>
 
 // Once it is asked to end (a termination signal, its window closed, its
 // display gone), the program ends within EndingLimit whatever other processes
@@ -15,7 +16,9 @@ static_assert(UserFileEndingWait < DeviceEndingWait && DeviceEndingWait < Ending
 
 // Takes flock Operation (LOCK_SH or LOCK_EX) on Fd, asleep while another
 // process holds it. Before a request to end the wait has no limit; once one
-// has come, it ends EndingWait after the request. False only when it ended
+// has come, it ends EndingWait after the request. With GiveUpAt it also ends
+// then (after one try, when that has passed). False only when it ended
 // so, without the lock; on a file system without locks the caller goes on
 // unlocked (true).
-bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait);
+bool WaitForLock(int fd, int operation, std::chrono::milliseconds endingWait,
+                 std::optional<std::chrono::steady_clock::time_point> giveUpAt = std::nullopt);

@@ -41,9 +41,6 @@ constexpr int AcceptPauseMs = 200;
 // starts look, as often as the device folder is looked at: should the folder
 // go (removed or moved away), the copy can be found again that soon.
 constexpr int SocketLookMs = 100;
-
-// How long a start waits for the copies started before it to show their windows.
-constexpr int LookupLockLimitMs = 15000;
 // Between two tries for a lock another process holds: short at first, as
 // a start holds it for a moment, then long enough for a wait of seconds to
 // cost next to nothing, and short enough for an end asked for to come soon.
@@ -187,7 +184,7 @@ enum class LockWait { Taken, TimedOut, GivenUp };
 
 LockWait WaitForLookupLock(int fd, const std::function<bool()>& giveUp)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LookupLockLimitMs);
+    const auto deadline = std::chrono::steady_clock::now() + WindowLookupLockLimit;
     int pause = LookupLockFirstPollMs;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || (giveUp && giveUp()))

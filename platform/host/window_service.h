@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/host/window_protocol.h"
 
+#include <chrono>
 #include <functional>
 
 // Carries out a request on this process's windows.
@@ -17,6 +18,9 @@ void StartWindowService(WindowRequestHandler handler);
 // This process has no window left: the socket is no longer looked after
 // from the message loop, until StartWindowService is called again.
 void PauseWindowService();
+
+// How long a start waits for each of the window lookup's locks.
+inline constexpr std::chrono::milliseconds WindowLookupLockLimit{15000};
 
 // Takes the device's window lock, waiting for it, and holds it until this
 // process has a window that other processes can reach and its message loop

@@ -5,7 +5,9 @@
 #include "platform/wince/registry_store.h"
 #include "tests/support/auto_orientation.h"
 #include "tests/support/case_name.h"
+#include "tests/support/child_environment.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/error_lines.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
@@ -53,22 +55,6 @@ bool Exists(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
-}
-
-// Stops Pid (SIGSTOP) at a moment it holds none of the device's locks, as a
-// copy stopped at any other moment would hold up every other start.
-bool StopWhileIdle(int pid, const TestDeviceFolder& device)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        kill(pid, SIGSTOP);
-        if (!WaitFor([&] { return StateOf(pid) == 'T'; }))
-            return false;
-        if (!LockedElsewhere(device.File("windows.lock")) && !LockedElsewhere(device.File("device.lock")))
-            return true;
-        kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 // A sparse file of a gigabyte, which takes no room on the disk.
@@ -387,30 +373,6 @@ void MakeFileAbove(const std::string& path, const std::string&)
 
 class UnusableDeviceFolder : public ProgramDevice, public testing::WithParamInterface<OddFileCase> {};
 
-// An environment variable for the processes started while the object lives.
-class SetForChildren {
-public:
-    SetForChildren(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~SetForChildren()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    SetForChildren(const SetForChildren&) = delete;
-    SetForChildren& operator=(const SetForChildren&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // Every path under Folder, a file's with its text, in order.
 std::string Tree(const std::filesystem::path& folder)
 {
@@ -423,17 +385,6 @@ std::string Tree(const std::filesystem::path& folder)
     for (const auto& entry : entries)
         tree += entry + "\n";
     return tree;
-}
-
-// The lines of Text that the program says, which begin with its name.
-std::vector<std::string> ProgramLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        if (line.rfind("zandrovel: ", 0) == 0)
-            lines.push_back(line);
-    return lines;
 }
 
 TEST_P(UnusableDeviceFolder, IsOneLineAndTheGameRunsWithoutIt)

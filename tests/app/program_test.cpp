@@ -2,6 +2,7 @@
 #include "app/device_settings.h"
 #include "platform/host/device_state.h"
 #include "platform/host/window_protocol.h"
+#include "platform/host/window_service.h"
 #include "platform/wince/display.h"
 #include "platform/wince/registry_store.h"
 #include "platform/wince/window_api.h"
@@ -245,23 +246,6 @@ TEST_F(ProgramTest, OfManyCopiesStartedAtOnceOneRunsAndTheOthersForwardToIt)
     EXPECT_EQ(AutoOrientationNow(), 1u) << "the device was put back";
 }
 
-// True once Pid, the program by now and no longer the test's child that
-// starts it, has File open.
-bool ProgramHasOpen(int pid, const std::string& file)
-{
-    const std::string process = "/proc/" + std::to_string(pid);
-    std::error_code ignored;
-    if (std::filesystem::read_symlink(process + "/exe", ignored) != std::filesystem::canonical(ZANDROVEL_PROGRAM))
-        return false;
-    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored))
-        if (std::filesystem::read_symlink(entry.path(), ignored) == file)
-            return true;
-    return false;
-}
-
-// How long a start waits for windows.lock before it gives up on the holder.
-constexpr int LookupLockLimitMs = 15000;
-
 // Starts a copy and stops it (SIGSTOP) in its start-up once its window's
 // socket is there and before its message loop has turned: it holds
 // windows.lock (though not device.lock), and its socket never answers.
@@ -308,7 +292,7 @@ TEST_P(StuckWindowLock, LetsExactlyOneCopyRunAndTheOthersForwardToIt)
     }
     const auto copies = StartAtOnce(count);
     ASSERT_EQ(copies.size(), static_cast<size_t>(count));
-    const auto deadline = After(LookupLockLimitMs + StartTimeoutMs);
+    const auto deadline = After(static_cast<int>(WindowLookupLockLimit.count()) + StartTimeoutMs);
     if (held >= 0) {
         const int waiting = copies.front()->Pid();
         ASSERT_TRUE(WaitFor([&] { return ProgramHasOpen(waiting, device.File("windows.lock")); }));

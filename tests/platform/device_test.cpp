@@ -9,6 +9,7 @@
 #include "platform/wince/tick_count.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_file.h"
@@ -30,6 +31,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +102,37 @@ TEST(DeviceLockTest, IsGivenUpOnceTheProgramIsBeingEnded)
         testing::ExitedWithCode(0), "");
     close(held);
     EXPECT_TRUE(DeviceLock(true).Taken());
+}
+
+// Before an end is asked for, a holder that does not let go is waited for as
+// long as the patience says. Once a brief wait was given up, the next brief
+// ones only try, until the lock is had again.
+TEST(DeviceLockTest, APatientWaitGivesUpAStuckHolderAtItsPatience)
+{
+    using std::chrono::milliseconds;
+    constexpr milliseconds WakeMargin{1000};
+    TestDeviceFolder device;
+    ASSERT_TRUE(DeviceLock(true).Taken());
+    const auto wait = [](DevicePatience patience) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool taken = DeviceLock(true, patience).Taken();
+        return std::make_pair(taken,
+                              std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start));
+    };
+    auto holder = std::make_unique<TLockHolder>(device.File("device.lock"), TLockHolder::Kind::Exclusive);
+    ASSERT_TRUE(holder->Held());
+    for (const auto& [patience, limit] :
+         {std::pair{DevicePatience::Start, StartDeviceWait}, std::pair{DevicePatience::Brief, BriefDeviceWait}}) {
+        const auto [taken, waited] = wait(patience);
+        EXPECT_FALSE(taken);
+        EXPECT_GE(waited, limit);
+        EXPECT_LT(waited, limit + WakeMargin);
+    }
+    EXPECT_LT(wait(DevicePatience::Brief).second, BriefDeviceWait) << "only tried";
+    holder->LetGo();
+    EXPECT_TRUE(wait(DevicePatience::Brief).first);
+    holder = std::make_unique<TLockHolder>(device.File("device.lock"), TLockHolder::Kind::Exclusive);
+    EXPECT_GE(wait(DevicePatience::Brief).second, BriefDeviceWait) << "it waits again once it had the lock";
 }
 
 // A start holds the window lock while it takes the device lock: were they

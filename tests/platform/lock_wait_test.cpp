@@ -251,4 +251,43 @@ TEST(LockWaitCost, AWaiterUsesLessThanOnePercentOfACore)
     EXPECT_EQ(waiter.Wait(StartTimeoutMs), 0) << "it took the lock once it was let go";
 }
 
+// ---- A wake that comes before the sleep ----
+
+// Waits that begin microseconds before their limit, a little earlier each
+// time: somewhere in between, the timer's wake comes after the wait's look
+// at the clock and before it is asleep in flock. Each must still end at its
+// limit.
+TEST(LockWaitWake, AWakeThatComesBeforeTheWaiterSleepsStillEndsTheWait)
+{
+    constexpr int Waits = 400;
+    constexpr auto EarlierEachTime = std::chrono::nanoseconds(125);
+    constexpr milliseconds Apart{2}; // the limits of the waits, one after the other
+    TestDeviceFolder device;
+    const std::string path = device.File("device.lock");
+    TLockHolder holder(path, Kind::Exclusive);
+    ASSERT_TRUE(holder.Held());
+    TChildProcess waiter([&] {
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return 2;
+        CatchTerminationSignals();
+        raise(SIGTERM);
+        const auto asked = TerminationRequestTime();
+        if (!asked)
+            return 2;
+        for (int wait = 1; wait <= Waits; ++wait) {
+            const milliseconds limit = Apart * wait;
+            const auto deadline = *asked + limit;
+            const auto begin = deadline - EarlierEachTime * wait;
+            while (std::chrono::steady_clock::now() < begin) {}
+            if (WaitForLock(fd, LOCK_EX, limit))
+                return 3;
+            if (std::chrono::steady_clock::now() > deadline + WakeMargin)
+                return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(waiter.Wait(10000), 0) << "3: taken from a stuck holder, 4: ended late, none: still asleep";
+}
+
 } // namespace

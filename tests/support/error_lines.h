@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Stderr that holds exactly one line with Part, and that line begins with
 // the program's name, as every message of the program does.
@@ -38,4 +39,15 @@ MATCHER_P(ReportsOnly, part, std::string("holds only one message, with \"") + pa
     }
     *result_listener << "it holds " << messages << " messages, " << withPart << " with it";
     return messages == 1 && withPart == 1;
+}
+
+// The lines of Text that the program says, which begin with its name.
+inline std::vector<std::string> ProgramLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("zandrovel: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }

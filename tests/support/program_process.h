@@ -2,6 +2,7 @@
 #include "platform/host/device_state.h"
 #include "platform/wince/window_api.h"
 #include "tests/support/child_process.h"
+#include "tests/support/device_folder.h"
 #include "tests/support/process_stat.h"
 #include "tests/support/text_file.h"
 #include "tests/support/window_text.h"
@@ -160,4 +161,34 @@ inline bool LockedElsewhere(const std::string& path)
     if (fd >= 0)
         close(fd);
     return held;
+}
+
+// True once Pid, the program by now and no longer the test's child that
+// starts it, has File open.
+inline bool ProgramHasOpen(int pid, const std::string& file)
+{
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(process + "/exe", ignored) != std::filesystem::canonical(ZANDROVEL_PROGRAM))
+        return false;
+    for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored))
+        if (std::filesystem::read_symlink(entry.path(), ignored) == file)
+            return true;
+    return false;
+}
+
+// Stops Pid (SIGSTOP) at a moment it holds none of the device's locks, as a
+// copy stopped at any other moment would hold up every other start.
+inline bool StopWhileIdle(int pid, const TestDeviceFolder& device)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        kill(pid, SIGSTOP);
+        if (!WaitFor([&] { return StateOf(pid) == 'T'; }))
+            return false;
+        if (!LockedElsewhere(device.File("windows.lock")) && !LockedElsewhere(device.File("device.lock")))
+            return true;
+        kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
