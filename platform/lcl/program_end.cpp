@@ -3,6 +3,7 @@
 #include "platform/host/termination_signals.h"
 #include "platform/lcl/forms.h"
 #include "platform/lcl/units.h"
+#include "platform/wince/thread_priority.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct TEndOnExit {
 
 void EndProgram()
 {
+    KeepStartingPriorityForTheEnd();
     FinalizeUnits();
     Application.FreeForms();
     ended = true;

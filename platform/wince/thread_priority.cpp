@@ -1,6 +1,7 @@
 #include "platform/wince/thread_priority.h"
 
 #include "platform/host/device_state.h"
+#include "platform/host/termination_signals.h"
 #include "platform/wince/tick_count.h"
 
 #include <cerrno>
@@ -54,7 +55,8 @@ void FollowOnHost(int level)
     }
     if (LowestAllowedNice() > state.BaseNice)
         return; // the thread could never come back: record only
-    int target = state.BaseNice + NiceOffsets[level];
+    // After a request to end, see KeepStartingPriorityForTheEnd.
+    int target = TerminationRequestTime() ? state.BaseNice : state.BaseNice + NiceOffsets[level];
     if (target > 19)
         target = 19;
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), target);
@@ -82,4 +84,10 @@ int GetThreadPriority(HANDLE thread)
     if (thread != GetCurrentThread())
         return THREAD_PRIORITY_ERROR_RETURN;
     return state.Level;
+}
+
+void KeepStartingPriorityForTheEnd()
+{
+    if (TerminationRequestTime())
+        FollowOnHost(state.Level);
 }

@@ -23,3 +23,9 @@ HANDLE GetCurrentThread();
 BOOL SetThreadPriority(HANDLE thread, int priority);
 // The level last set on the calling thread, THREAD_PRIORITY_NORMAL before.
 int GetThreadPriority(HANDLE thread);
+
+// Once the program is asked to end, the calling thread is back at the host
+// priority it started with, and stays there whatever level is set: an idle
+// thread (an inactive window's) would stretch the end past its limits on a
+// busy machine. The recorded level is left as it is.
+void KeepStartingPriorityForTheEnd();

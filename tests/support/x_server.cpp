@@ -95,12 +95,18 @@ uint32_t TXServer::FindWindow(const std::string& name) const
     return 0;
 }
 
+void TXServer::Sync() const
+{
+    const TReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 void TXServer::KillClientOf(uint32_t window) const
 {
     if (display_.empty())
         return;
     xcb_kill_client(connection_, window);
-    xcb_flush(connection_);
+    Sync();
 }
 
 void TXServer::CloseWindow(uint32_t window) const
@@ -115,7 +121,7 @@ void TXServer::CloseWindow(uint32_t window) const
     close.data.data32[0] = Atom("WM_DELETE_WINDOW");
     close.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
-    xcb_flush(connection_);
+    Sync();
 }
 
 void TXServer::End()

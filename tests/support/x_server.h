@@ -22,6 +22,7 @@ public:
 
     // The shown top-level window named Name, 0 when there is none.
     uint32_t FindWindow(const std::string& name) const;
+    // Each of these returns once the server has done it.
     // Ends the connection of the window's program, as xkill does.
     void KillClientOf(uint32_t window) const;
     // Asks the window to close (WM_DELETE_WINDOW), as a window manager does
@@ -33,6 +34,8 @@ public:
 
 private:
     uint32_t Atom(const std::string& name) const;
+    // Returns once the server has carried out every request sent before.
+    void Sync() const;
 
     std::unique_ptr<TChildProcess> server_;
     std::string display_;
