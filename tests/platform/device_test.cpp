@@ -9,6 +9,7 @@
 #include "platform/wince/tick_count.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_folder.h"
+#include "tests/support/fresh_run.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -281,6 +283,30 @@ TEST(ThreadPriority, IsRecordedPerThread)
         if (entry.Subject == "priority")
             journal.push_back(entry.Value);
     EXPECT_EQ(journal, (std::vector<std::string>{"7", "2"}));
+}
+
+// An inactive window's idle level would leave the end a sliver of a busy
+// machine: once the program is asked to end, its thread is back at the host
+// priority it started with and stays there, while the level stays recorded.
+TEST(ThreadPriority, TheEndRunsAtTheStartingHostPriority)
+{
+    TestDeviceFolder device;
+    const TFreshRunDeathTests fresh;
+    EXPECT_EXIT(
+        {
+            const auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+            const int start = nice();
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+            if (nice() <= start)
+                _exit(geteuid() == 0 ? 2 : 0); // only the superuser may surely come back
+            NoteTerminationRequest();
+            KeepStartingPriorityForTheEnd();
+            const int ending = nice();
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE); // the window goes inactive in the end
+            const bool kept = nice() == start && GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_IDLE;
+            _exit(ending == start && kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(DeviceJournal, StartsAfreshPastItsBoundAndKeepsTheOlderLines)
